@@ -1,0 +1,65 @@
+#include "directives/data_definition.h"
+
+#include "driver/assembler_state.h"
+#include "driver/messages.h"
+#include "driver/run_driver.h"
+#include "expr/expression_evaluator.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+// Appends one byte of the statement: the first 85 go into codeText, any
+// further ones into extraCode so that the object file still gets them all.
+void emitByte(int32_t value) {
+  ++state.lineSize;
+  if (state.pass != 2) return;
+  if (state.lineSize <= 85) {
+    appendHex2(state.codeText, value);
+    state.codeText.append(' ');
+  } else if (state.extraCodeCount < static_cast<int32_t>(sizeof(state.extraCode))) {
+    state.extraCode[state.extraCodeCount++] = static_cast<uint8_t>(value);
+  }
+}
+
+void stringItem(std::string_view item) {
+  std::string_view body = item.substr(1);
+  size_t close = body.find('"');
+  if (close != std::string_view::npos) body = body.substr(0, close);
+  for (char c : body) emitByte(static_cast<unsigned char>(c));
+}
+
+void numericItem(std::string_view item, bool words) {
+  int32_t value = evaluate(upperCase(item));
+  bool fits = words ? (value >= -32768 && value <= 65535) : (value >= -128 && value <= 255);
+  if (!fits) reportError(msg::kDataTooLarge);
+  emitByte(value & 0xFF);
+  if (words) emitByte((value >> 8) & 0xFF);
+}
+
+// Cuts the operand at the commas outside double quotes. A string left open
+// swallows the rest of the operand, including the closing comma.
+void defineData(bool words) {
+  state.lineSize = 0;
+  state.codeText.clear();
+  state.extraCodeCount = 0;
+  std::string_view key = state.operandKey.view();
+  std::string_view field = state.operandField.view();
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t p = 0; p <= key.size(); ++p) {
+    char c = p < key.size() ? key[p] : ',';
+    if (c == '"') quoted = !quoted;
+    if (c != ',' || quoted) continue;
+    std::string_view item = trimmedView(field.substr(start, p - start));
+    if (!item.empty() && item[0] == '"')
+      stringItem(item);
+    else
+      numericItem(item, words);
+    start = p + 1;
+  }
+}
+
+}  // namespace
+
+void defineBytes() { defineData(false); }
+void defineWords() { defineData(true); }

@@ -1,0 +1,146 @@
+#include "directives/space_padding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "driver/assembler_state.h"
+#include "driver/messages.h"
+#include "driver/run_driver.h"
+#include "expr/expression_evaluator.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+void writeZeros(int32_t count) {
+  if (state.pass == 2 && count > 0) state.objectFile.writeZeros(static_cast<size_t>(count));
+}
+
+// Moves location past `bytes` reserved bytes. Within one bank end the plain
+// sum holds (the line advance then sets bit 15); past more than one bank end
+// the banks are counted so that location lands on the byte after the space.
+void advanceOver(int32_t bytes) {
+  int32_t offset = (state.location & 0x7FFF) + bytes;
+  int32_t banksCrossed = offset >> 15;
+  if (banksCrossed <= 1) {
+    state.location = wrapAdd(state.location, bytes);
+    return;
+  }
+  int32_t bank = wrapAdd(state.location & static_cast<int32_t>(0xFFFF0000u), banksCrossed << 16);
+  state.location = bank | 0x8000 | (offset & 0x7FFF);
+}
+
+void padToNextBank() {
+  state.emitCode = false;
+  int32_t here = state.location | 0x8000;
+  int32_t target = (wrapAdd(here, 0x10000) & 0xFF0000) | 0x8000;
+  state.lineSize = wrapSub(target, state.location);
+  writeZeros(0x8000 - (here & 0x7FFF));
+}
+
+bool openBinary(int& fd, off_t& size) {
+  // The name as written first, then upper case.
+  for (const Text* name : {&state.operandField, &state.operandKey}) {
+    if (name->empty()) continue;
+    std::string path(name->view());
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      size = st.st_size;
+      return true;
+    }
+    ::close(fd);
+    fd = -1;
+  }
+  return false;
+}
+
+}  // namespace
+
+void reserveBytes() {
+  int32_t count = evaluate(state.operandKey);
+  if (count < 0 || count > 32768) {
+    reportError(msg::kBufferBytes);
+    return;
+  }
+  state.location = wrapAdd(state.location, count);
+  writeZeros(count);
+}
+
+void reserveWords() {
+  int32_t count = evaluate(state.operandKey);
+  if (count < 0 || count > 32768) {
+    reportError(msg::kBufferWords);
+    return;
+  }
+  advanceOver(2 * count);
+  writeZeros(count);
+  writeZeros(count);
+}
+
+void padBank() {
+  if (state.operandKey.empty()) {
+    padToNextBank();
+    return;
+  }
+  int32_t target = evaluate(state.operandKey);
+  if (target < 0x8000 || target > 0xFFFF) {
+    Text text(msg::kIllegalPad);
+    text.append(state.operandKey.view());
+    text.append(msg::kPaddingToNextBank);
+    reportError(text);
+    padToNextBank();
+    return;
+  }
+  // Below bit 15 of the bank the counts are taken as if the bit were set.
+  int32_t here = state.location | 0x8000;
+  target = wrapAdd(here & 0xFF0000, target);
+  if (target < here) {
+    target = wrapAdd(target, 0x10000);
+    if (state.pass == 2) {
+      int32_t n = 0x8000 - (here & 0x7FFF);
+      writeZeros(n);
+      here = wrapAdd(here, n);
+    }
+  }
+  if (state.pass == 2) writeZeros((target & 0x7FFF) - (here & 0x7FFF));
+  state.location = target;
+}
+
+void includeBinary() {
+  int fd = -1;
+  off_t size = 0;
+  if (!openBinary(fd, size)) {
+    Text text(msg::kErrorReadingBinary);
+    text.append(state.operandKey.view());
+    reportError(text);
+    return;
+  }
+  std::string name(state.operandKey.view());
+  if (size <= 32768) {
+    state.lineSize = static_cast<int32_t>(size);
+  } else {
+    int64_t banks = size / 32768;
+    state.lineSize = static_cast<int32_t>(static_cast<uint32_t>(banks * 65536 + size % 32768));
+  }
+  state.emitCode = false;
+  if (state.pass == 2) {
+    // Exactly the size taken above, so that the object stays in step with
+    // the location even if the file changes while it is read.
+    char block[1024];
+    off_t left = size;
+    while (left > 0) {
+      ssize_t n = ::read(fd, block, left < static_cast<off_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failFileOperation(FileOp::read, name, errno);
+      if (n == 0) failFileOperation(FileOp::read, name, EIO);
+      state.objectFile.write(block, static_cast<size_t>(n));
+      left -= n;
+    }
+  }
+  if (::close(fd) != 0) failFileOperation(FileOp::close, name, errno);
+}

@@ -1,0 +1,45 @@
+// The one state record of the assembler. Every routine reads and writes it.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/file_io.h"
+#include "text/text.h"
+
+struct AssemblerState {
+  uint8_t pass = 0;         // 0, 1 or 2
+  int32_t lineNumber = 0;   // line being processed, from 1, per pass
+  int32_t errorCount = 0;   // errors reported in the current pass
+  int32_t labelCount = 0;   // entries in use in the label table
+  int32_t origin = 0x008000;
+  int32_t location = 0;     // address of the current statement
+  int32_t lineSize = 0;     // bytes that the current statement occupies
+  Text codeText;            // the statement's bytes as hex pairs
+  // Bytes of a data statement beyond the 85 that codeText can hold.
+  uint8_t extraCode[512];
+  int32_t extraCodeCount = 0;
+  bool emitCode = true;
+  uint8_t undefinedCount = 0;
+  int32_t backLabel = 0;
+  bool noDirect = false, noAbsolute = false, noLong = false;
+
+  Text romTitle;
+  uint8_t countryCode = 1, versionCode = 1;
+
+  bool optShowListing = false, optSaveListing = false, optSaveLabels = false,
+       optShowLineNumbers = false;
+
+  Text sourceName, objectName, romName, errorName, labelName, listingName;
+  SourceReader sourceFile;
+  OutputFile objectFile, errorLog, listingFile, screen;
+
+  Text labelField, operationField, operandField, commentField;
+  Text labelKey, operationKey, operandKey;
+  Text firstThree;
+};
+
+extern AssemblerState state;
+
+// Puts every field back to its value at start-up and empties the label table.
+// Open files are forgotten, not closed (tests own them).
+void resetAssemblerState();

@@ -1,0 +1,234 @@
+#include "driver/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Output files that are open, so that a failed run can still hand over what
+// it had already written to them.
+OutputFile* openFiles[8];
+
+void remember(OutputFile* f) {
+  for (auto& slot : openFiles)
+    if (slot == nullptr || slot == f) {
+      slot = f;
+      return;
+    }
+}
+
+void forget(OutputFile* f) {
+  for (auto& slot : openFiles)
+    if (slot == f) slot = nullptr;
+}
+
+const char* verb(FileOp op) {
+  switch (op) {
+    case FileOp::create: return "create";
+    case FileOp::open: return "open";
+    case FileOp::read: return "read";
+    case FileOp::write: return "write";
+    case FileOp::seek: return "seek";
+    case FileOp::size: return "size";
+    case FileOp::close: return "close";
+  }
+  return "use";
+}
+
+OutputFile* failing = nullptr;
+
+// Writes all of data to fd; false with errno set when that is not possible.
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
+  for (OutputFile* f : openFiles)
+    if (f != nullptr && f != failing) f->flushQuietly();
+  std::string line = "QUORBEL: cannot ";
+  line += verb(op);
+  line += ' ';
+  line += name;
+  line += ": ";
+  line += errorNumber != 0 ? std::strerror(errorNumber) : "unknown error";
+  line += '\n';
+  (void)!::write(2, line.data(), line.size());
+  std::_Exit(static_cast<int>(op));
+}
+
+OutputFile::~OutputFile() { forget(this); }
+
+void OutputFile::create(std::string_view name) {
+  name_.assign(name);
+  fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) failFileOperation(FileOp::create, name_, errno);
+  owned_ = true;
+  used_ = 0;
+  remember(this);
+}
+
+void OutputFile::attach(int fd, std::string_view name) {
+  name_.assign(name);
+  fd_ = fd;
+  owned_ = false;
+  used_ = 0;
+  remember(this);
+}
+
+void OutputFile::write(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  if (used_ + size > sizeof(buffer_)) {
+    flush();
+    if (size >= sizeof(buffer_)) {
+      if (!writeAll(fd_, p, size)) {
+        failing = this;
+        failFileOperation(FileOp::write, name_, errno);
+      }
+      return;
+    }
+  }
+  std::memcpy(buffer_ + used_, p, size);
+  used_ += size;
+}
+
+void OutputFile::writeZeros(size_t count) {
+  static const char zeros[32768] = {};
+  while (count > 0) {
+    size_t n = count < sizeof(zeros) ? count : sizeof(zeros);
+    write(zeros, n);
+    count -= n;
+  }
+}
+
+void OutputFile::flush() {
+  if (used_ == 0 || fd_ < 0) return;
+  if (!writeAll(fd_, buffer_, used_)) {
+    failing = this;
+    failFileOperation(FileOp::write, name_, errno);
+  }
+  used_ = 0;
+}
+
+void OutputFile::close() {
+  if (fd_ < 0) return;
+  flush();
+  int fd = fd_;
+  fd_ = -1;
+  forget(this);
+  if (owned_ && ::close(fd) != 0) {
+    failing = this;
+    failFileOperation(FileOp::close, name_, errno);
+  }
+}
+
+void OutputFile::flushQuietly() {
+  if (fd_ >= 0 && used_ > 0) (void)writeAll(fd_, buffer_, used_);
+  used_ = 0;
+}
+
+void OutputFile::abandon() {
+  forget(this);
+  fd_ = -1;
+  used_ = 0;
+}
+
+bool SourceReader::open(std::string_view name) {
+  name_.assign(name);
+  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  pos_ = end_ = 0;
+  atEnd_ = false;
+  skipLineFeed_ = false;
+  return true;
+}
+
+bool SourceReader::fill() {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_, sizeof(buffer_));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(FileOp::read, name_, errno);
+    }
+    pos_ = 0;
+    end_ = static_cast<size_t>(n);
+    return n > 0;
+  }
+}
+
+bool SourceReader::readLine(Text& line) {
+  line.len = 0;
+  if (atEnd_) return false;
+  bool any = false;  // a character of this line has been met
+  for (;;) {
+    if (pos_ == end_ && !fill()) {
+      atEnd_ = true;
+      return any;
+    }
+    unsigned char c = buffer_[pos_];
+    if (skipLineFeed_) {
+      skipLineFeed_ = false;
+      if (c == '\n') {
+        ++pos_;
+        continue;
+      }
+    }
+    if (c == 26) {
+      atEnd_ = true;
+      return any;
+    }
+    if (c == '\n' || c == '\r') {
+      ++pos_;
+      skipLineFeed_ = (c == '\r');
+      return true;
+    }
+    // Copy the run of ordinary characters in one go.
+    size_t start = pos_;
+    while (pos_ < end_) {
+      c = buffer_[pos_];
+      if (c == '\n' || c == '\r' || c == 26) break;
+      ++pos_;
+    }
+    any = true;
+    int room = Text::kCapacity - line.len;
+    size_t run = pos_ - start;
+    if (room > 0) {
+      size_t n = run < static_cast<size_t>(room) ? run : static_cast<size_t>(room);
+      std::memcpy(line.chars + line.len, buffer_ + start, n);
+      line.len += static_cast<int>(n);
+    }
+  }
+}
+
+void SourceReader::close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
+}

@@ -1,0 +1,79 @@
+// Checked file operations: buffered output files, the fatal stop on a failed
+// operation, and the line reader for the source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+// The operation that failed; its value is the exit status of the run.
+enum class FileOp : int { create = 2, open = 3, read = 4, write = 5, seek = 6, size = 7, close = 8 };
+
+// Prints "QUORBEL: cannot <op> <name>: <reason>" on standard error and ends
+// the run with the operation's exit status. Output already written to other
+// open files is flushed first; nothing more is written to the failed file.
+[[noreturn]] void failFileOperation(FileOp op, std::string_view name, int errorNumber);
+
+// A file written through a buffer. Every failure ends the run.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  void create(std::string_view name);            // replaces an existing file
+  void attach(int fd, std::string_view name);    // an already open descriptor (the screen)
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  void write(const void* data, size_t size);
+  void writeText(std::string_view s) { write(s.data(), s.size()); }
+  void writeLine(std::string_view s) {
+    write(s.data(), s.size());
+    write("\r\n", 2);
+  }
+  void writeByte(uint8_t b) {
+    if (used_ == sizeof(buffer_)) flush();
+    buffer_[used_++] = static_cast<char>(b);
+  }
+  void writeZeros(size_t count);
+  void flush();
+  void close();
+  // Writes out the buffer without checking; used on the way out of a failed run.
+  void flushQuietly();
+  // Forgets the descriptor without closing it (tests that reset the state).
+  void abandon();
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  size_t used_ = 0;
+  std::string name_;
+  char buffer_[1 << 16];
+};
+
+// Reads a DOS text file line by line. CR LF, LF alone and CR alone each end a
+// line; character 26 ends the text; a line longer than 255 characters is cut
+// and the rest of it skipped.
+class SourceReader {
+ public:
+  // False when the file cannot be opened for reading (or is a folder).
+  bool open(std::string_view name);
+  bool readLine(Text& line);  // false at the end of the text
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  void abandon() { fd_ = -1; }
+
+ private:
+  bool fill();
+  int fd_ = -1;
+  size_t pos_ = 0, end_ = 0;
+  bool atEnd_ = false;
+  bool skipLineFeed_ = false;
+  std::string name_;
+  unsigned char buffer_[1 << 16];
+};

@@ -1,0 +1,45 @@
+// Every text that the assembler prints about a source, in one place.
+// Messages that end in a space are followed by the offending text.
+#pragma once
+
+namespace msg {
+// Run driver
+inline constexpr const char* kVersionLine = "QUORBEL Version 1.05";
+inline constexpr const char* kCreditLine = "Cross assembler for the 65C816 (SNES, LoROM)";
+inline constexpr const char* kReleaseLine = "Release of 22 December 2026";
+inline constexpr const char* kUsage = "Usage: QUORBEL -<options> <source code>";
+inline constexpr const char* kOptionsHeading = "Options:";
+inline constexpr const char* kOptionS = "   S.. Show listings to screen";
+inline constexpr const char* kOptionL = "L.. Save LST file";
+inline constexpr const char* kOptionDollar = "   $.. Save LAB file";
+inline constexpr const char* kOptionHash = "#.. Show line numbers";
+inline constexpr const char* kDefaultExtension = "If no extension is given a default of .ASM will be used.";
+inline constexpr const char* kErrorPrefix = "ERROR in line ";
+
+// Source errors
+inline constexpr const char* kUnableToReadSource = "Unable to read source file";
+inline constexpr const char* kUndefinedLabel = "Undefined label in ";
+inline constexpr const char* kDivisionByZero = "Division by zero";
+inline constexpr const char* kDuplicateLabel = "Duplicate label ";
+inline constexpr const char* kLabelValueChanged = "Label value changed between passes ";
+inline constexpr const char* kUnknownOperator = "Unknown operator";
+inline constexpr const char* kNoOperand = "No operand";
+inline constexpr const char* kIllegalAddressingMode = "Illegal addressing mode";
+inline constexpr const char* kIgnoringOperand = "Ignoring unexpected operand ";
+inline constexpr const char* kBranchOutOfRange = "Branch out of range";
+inline constexpr const char* kOperandOutOfRange = "Operand out of range ";
+inline constexpr const char* kRequiresByte = ", requires $00-$FF";
+inline constexpr const char* kRequiresWord = ", requires $0000-$FFFF";
+inline constexpr const char* kRequiresLong = ", requires $000000-$FFFFFF";
+inline constexpr const char* kDirectNotValid = "Direct addressing not valid for ";
+inline constexpr const char* kAbsoluteNotValid = "Absolute addressing not valid for ";
+inline constexpr const char* kLongNotValid = "Absolute long addressing not valid for ";
+inline constexpr const char* kIndirectNotValid = "Direct indirect addressing not valid for ";
+inline constexpr const char* kIndirectLongNotValid = "Direct indirect long addressing not valid for ";
+inline constexpr const char* kDataTooLarge = "Data size too large, truncating";
+inline constexpr const char* kBufferBytes = "Data buffer area cannot exceed 32768 bytes";
+inline constexpr const char* kBufferWords = "Data buffer area cannot exceed 32768 words";
+inline constexpr const char* kIllegalPad = "Illegal PAD operand ";
+inline constexpr const char* kPaddingToNextBank = ", padding to next bank.";
+inline constexpr const char* kErrorReadingBinary = "Error reading binary file ";
+}  // namespace msg

@@ -1,0 +1,299 @@
+#include "encoder/instruction_groups.h"
+
+#include <cstdint>
+
+#include "driver/assembler_state.h"
+#include "driver/messages.h"
+#include "driver/run_driver.h"
+#include "encoder/operand_classifier.h"
+#include "encoder/operand_encoding.h"
+#include "encoder/operation_table.h"
+#include "expr/expression_evaluator.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+enum Encoder : uint8_t { immediate, address, indirect };
+
+enum Flag : uint8_t { kNoDirect = 1, kNoAbsolute = 2, kNoLong = 4 };
+
+// One accepted operand form of a group: the flags it sets, the encoder it
+// calls with B + offset, and, for the two-call forms, the size after the
+// first call that triggers a second call with noAbsolute set and B + offset2.
+struct FormRule {
+  OperationGroup group;
+  OperandForm form;
+  uint8_t flags;
+  Encoder encoder;
+  int16_t offset;
+  const char* notFor;   // the form is rejected when operationKey contains this word
+  int8_t secondIfSize;  // 0: no second call
+  int16_t secondOffset;
+};
+
+constexpr uint8_t kDA = kNoDirect | kNoAbsolute;
+constexpr uint8_t kDL = kNoDirect | kNoLong;
+constexpr uint8_t kAL = kNoAbsolute | kNoLong;
+
+constexpr FormRule kFormRules[] = {
+    // ADC AND CMP EOR LDA ORA SBC STA: B is the (direct,X) opcode.
+    {accumulatorOps, formImmediate, 0, immediate, 8, "STA", 0, 0},
+    {accumulatorOps, formPlain, 0, address, 12, nullptr, 0, 0},
+    {accumulatorOps, formIndexX, 0, address, 28, nullptr, 0, 0},
+    {accumulatorOps, formIndexY, kDL, address, 24, nullptr, 0, 0},
+    {accumulatorOps, formStack, kAL, address, 10, nullptr, 0, 0},
+    {accumulatorOps, formIndirect, kAL, indirect, 25, nullptr, 0, 0},
+    {accumulatorOps, formIndexedIndirect, kAL, indirect, 8, nullptr, 0, 0},
+    {accumulatorOps, formIndirectY, kAL, indirect, 24, nullptr, 0, 0},
+    {accumulatorOps, formStackIndirectY, kAL, indirect, 26, nullptr, 0, 0},
+    {accumulatorOps, formIndirectLong, kAL, indirect, 14, nullptr, 0, 0},
+    {accumulatorOps, formIndirectLongY, kAL, indirect, 30, nullptr, 0, 0},
+    // STX STY
+    {storeIndex, formPlain, kNoLong, address, 8, nullptr, 0, 0},
+    {storeIndex, formIndexX, kAL, address, 24, "STX", 0, 0},
+    {storeIndex, formIndexY, kAL, address, 24, "STY", 0, 0},
+    // ASL LSR ROL ROR
+    {shiftRotate, formPlain, kNoLong, address, 8, nullptr, 0, 0},
+    {shiftRotate, formIndexX, kNoLong, address, 24, nullptr, 0, 0},
+    // DEC INC
+    {incrementDecrement, formPlain, kNoLong, address, 8, nullptr, 0, 0},
+    {incrementDecrement, formIndexX, kNoLong, address, 24, nullptr, 0, 0},
+    // CPX CPY
+    {compareIndex, formImmediate, 0, immediate, 0, nullptr, 0, 0},
+    {compareIndex, formPlain, kNoLong, address, 12, nullptr, 0, 0},
+    // LDX LDY
+    {loadIndex, formImmediate, 0, immediate, 0, nullptr, 0, 0},
+    {loadIndex, formPlain, kNoLong, address, 12, nullptr, 0, 0},
+    {loadIndex, formIndexX, kNoLong, address, 28, "LDX", 0, 0},
+    {loadIndex, formIndexY, kNoLong, address, 28, "LDY", 0, 0},
+    // JMP: a long target takes a second call for opcode 5C.
+    {jump, formPlain, kNoDirect, address, 0, nullptr, 4, 14},
+    {jump, formIndirect, kDL, indirect, 32, nullptr, 0, 0},
+    {jump, formIndexedIndirect, kDL, indirect, 48, nullptr, 0, 0},
+    // JML: the plain form is always long (see assembleJumpLong).
+    {jumpLong, formPlain, kDA, address, -130, nullptr, 0, 0},
+    {jumpLong, formIndirect, kDL, indirect, 0, nullptr, 0, 0},
+    // JSR
+    {jumpSubroutine, formPlain, kNoDirect, address, 0, nullptr, 0, 0},
+    {jumpSubroutine, formIndexedIndirect, kDL, indirect, 220, nullptr, 0, 0},
+    // JSL
+    {jumpSubroutineLong, formPlain, kDA, address, -2, nullptr, 0, 0},
+    // BIT: the immediate opcode is 89 (B + 65).
+    {bitTest, formImmediate, kNoLong, immediate, 0x89 - 0x24, nullptr, 0, 0},
+    {bitTest, formPlain, kNoLong, address, 8, nullptr, 0, 0},
+    {bitTest, formIndexX, kNoLong, address, 24, nullptr, 0, 0},
+    // PEA PEI
+    {pushAbsolute, formPlain, kDL, address, 0, nullptr, 0, 0},
+    {pushIndirect, formIndirect, kAL, indirect, 8, nullptr, 0, 0},
+    // STZ: the first call's direct opcode belongs to other instructions, so a
+    // 2-byte result is replaced by a second call.
+    {storeZero, formPlain, kNoLong, address, 56, nullptr, 2, 8},
+    {storeZero, formIndexX, kNoLong, address, 58, nullptr, 2, 24},
+    // TRB TSB
+    {testAndSetBits, formPlain, kNoLong, address, 8, nullptr, 0, 0},
+};
+
+const FormRule* findRule(OperationGroup group, OperandForm form) {
+  for (const FormRule& rule : kFormRules)
+    if (rule.group == group && rule.form == form) {
+      if (rule.notFor != nullptr && state.operationKey.contains(rule.notFor)) return nullptr;
+      return &rule;
+    }
+  return nullptr;
+}
+
+// Deletes the addressing-form markers from operandKey.
+void removeMarkers(OperandForm form) {
+  Text& key = state.operandKey;
+  auto removeFirst = [&](const char* part) {
+    int p = key.find(part);
+    if (p >= 0) key.erase(p, static_cast<int>(std::char_traits<char>::length(part)));
+  };
+  switch (form) {
+    case formIndexX: removeFirst(",X"); break;
+    case formIndexY: removeFirst(",Y"); break;
+    case formStack: removeFirst(",S"); break;
+    case formIndirect: removeFirst("("); removeFirst(")"); break;
+    case formIndexedIndirect: removeFirst("("); removeFirst(",X)"); break;
+    case formIndirectY: removeFirst("("); removeFirst("),Y"); break;
+    case formStackIndirectY: removeFirst("("); removeFirst(",S),Y"); break;
+    case formIndirectLong: removeFirst("["); removeFirst("]"); break;
+    case formIndirectLongY: removeFirst("["); removeFirst("],Y"); break;
+    default: break;
+  }
+}
+
+void setFlags(uint8_t flags) {
+  if (flags & kNoDirect) state.noDirect = true;
+  if (flags & kNoAbsolute) state.noAbsolute = true;
+  if (flags & kNoLong) state.noLong = true;
+}
+
+void callEncoder(Encoder encoder, int opcode) {
+  uint8_t a = static_cast<uint8_t>(opcode & 0xFF);
+  switch (encoder) {
+    case immediate: encodeImmediate(a); break;
+    case address: encodeAddress(a); break;
+    case indirect: encodeIndirect(a); break;
+  }
+}
+
+bool operandMissing() {
+  if (!state.operandField.empty()) return false;
+  reportError(msg::kNoOperand);
+  reportError(msg::kIllegalAddressingMode);
+  return true;
+}
+
+// The table-driven handler shared by every group with addressing forms.
+void assembleForm(OperationGroup group, uint8_t base) {
+  OperandForm form = classifyOperand(state.operandKey);
+  const FormRule* rule = findRule(group, form);
+  if (rule == nullptr) {
+    reportError(msg::kIllegalAddressingMode);
+    return;
+  }
+  setFlags(rule->flags);
+  removeMarkers(form);
+  callEncoder(rule->encoder, base + rule->offset);
+  if (rule->secondIfSize != 0 && state.lineSize == rule->secondIfSize) {
+    state.noAbsolute = true;
+    callEncoder(rule->encoder, base + rule->secondOffset);
+  }
+}
+
+void assembleImplied(uint8_t base) {
+  if (!state.operandField.empty()) {
+    Text text(msg::kIgnoringOperand);
+    text.append(state.operandField.view());
+    reportError(text);
+  }
+  state.lineSize = 1;
+  state.codeText.clear();
+  appendHex2(state.codeText, base);
+}
+
+// ASL/LSR/ROL/ROR and DEC/INC without an operand work on the accumulator.
+void assembleAccumulatorForm(OperationGroup group, uint8_t base) {
+  state.lineSize = 1;
+  if (group == shiftRotate) {
+    state.codeText.clear();
+    appendHex2(state.codeText, base + 4);
+  } else if (state.operationKey == "DEC") {
+    state.codeText = "3A";
+  } else if (state.operationKey == "INC") {
+    state.codeText = "1A";
+  }
+}
+
+// JML's plain form reads as JML.L. A ".W" or ".B" suffix keeps its own path,
+// where the short widths are forbidden, so no short jump is produced.
+void assembleJumpLong(uint8_t base) {
+  if (operandMissing()) return;
+  if (classifyOperand(state.operandKey) == formPlain) state.operationKey.append(".L");
+  assembleForm(jumpLong, base);
+}
+
+void assembleBranch(uint8_t base, bool isLong) {
+  int32_t displacement = 0;
+  if (state.operandField.empty()) {
+    reportError(msg::kNoOperand);
+  } else if (state.pass == 2) {
+    int32_t value = evaluate(state.operandKey);
+    if (state.undefinedCount == 0) {
+      int32_t d = wrapSub(value, wrapAdd(state.location, isLong ? 3 : 2));
+      int32_t limit = isLong ? 32768 : 128;
+      if (d < -limit || d > limit - 1)
+        reportError(msg::kBranchOutOfRange);
+      else
+        displacement = d;
+    }
+  }
+  state.lineSize = isLong ? 3 : 2;
+  if (state.pass == 2) {
+    state.codeText.clear();
+    appendHex2(state.codeText, base);
+    state.codeText.append(' ');
+    appendHex2(state.codeText, displacement);
+    if (isLong) {
+      state.codeText.append(' ');
+      appendHex2(state.codeText, displacement >> 8);
+    }
+  }
+}
+
+void assembleBlockMove(uint8_t base) {
+  if (state.operandField.empty()) {
+    reportError(msg::kNoOperand);
+    return;
+  }
+  int p = state.operandKey.find(',');
+  if (p < 0) {
+    reportError(msg::kIllegalAddressingMode);
+    return;
+  }
+  std::string_view key = state.operandKey.view();
+  int32_t first = evaluate(key.substr(0, static_cast<size_t>(p)));
+  int32_t second = evaluate(key.substr(static_cast<size_t>(p + 1)));
+  if (first < -80 || first > 255 || second < -80 || second > 255) {
+    Text text(msg::kOperandOutOfRange);
+    text.append(state.operandField.view());
+    reportError(text);
+    reportError(msg::kIllegalAddressingMode);
+    return;
+  }
+  state.lineSize = 3;
+  state.codeText.clear();
+  appendHex2(state.codeText, base);
+  state.codeText.append(' ');
+  appendHex2(state.codeText, second);
+  state.codeText.append(' ');
+  appendHex2(state.codeText, first);
+  state.codeText.append(' ');
+}
+
+// PER always reads a two-byte operand, REP and SEP always one byte.
+void assembleImmediateOnly(uint8_t base) {
+  if (operandMissing()) return;
+  if (classifyOperand(state.operandKey) != formImmediate) {
+    reportError(msg::kIllegalAddressingMode);
+    return;
+  }
+  encodeImmediateWidth(base, base == 0x62 ? ImmediateWidth::alwaysWord : ImmediateWidth::alwaysByte);
+}
+
+}  // namespace
+
+void assembleInstruction() {
+  state.lineSize = 1;
+  state.codeText = "00";
+  state.noDirect = state.noLong = state.noAbsolute = false;
+
+  int32_t index = findOperation(state.firstThree);
+  if (index < 0) {
+    reportError(msg::kUnknownOperator);
+    return;
+  }
+  OperationGroup group = OperationTable::group[index];
+  uint8_t base = OperationTable::baseOpcode[index];
+  switch (group) {
+    case directiveWord: return;
+    case implied: assembleImplied(base); return;
+    case shiftRotate:
+    case incrementDecrement:
+      if (state.operandField.empty())
+        assembleAccumulatorForm(group, base);
+      else
+        assembleForm(group, base);
+      return;
+    case jumpLong: assembleJumpLong(base); return;
+    case branch: assembleBranch(base, false); return;
+    case branchLong: assembleBranch(base, true); return;
+    case blockMove: assembleBlockMove(base); return;
+    case immediateOnly: assembleImmediateOnly(base); return;
+    default:
+      if (operandMissing()) return;
+      assembleForm(group, base);
+      return;
+  }
+}

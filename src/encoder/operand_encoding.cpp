@@ -1,0 +1,167 @@
+#include "encoder/operand_encoding.h"
+
+#include "driver/assembler_state.h"
+#include "driver/messages.h"
+#include "driver/run_driver.h"
+#include "expr/expression_evaluator.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+inline bool inByteRange(int32_t v) { return v >= -127 && v <= 0xFF; }
+inline bool inWordRange(int32_t v) { return v >= -32767 && v <= 0xFFFF; }
+inline bool inLongRange(int32_t v) { return v >= -8388607 && v <= 0xFFFFFF; }
+
+// Characters 4 and 5 of the operation word: the size suffix.
+char sizeSuffix() {
+  const Text& op = state.operationKey;
+  if (op.len >= 5 && op[3] == '.') return op[4];
+  return '\0';
+}
+
+void report(const char* message, const Text& field, const char* tail = "") {
+  Text text(message);
+  text.append(field.view());
+  text.append(tail);
+  reportError(text);
+}
+
+void setZeros(int size) {
+  state.lineSize = size;
+  state.codeText.clear();
+  for (int i = 0; i < size; ++i) {
+    if (i > 0) state.codeText.append(' ');
+    state.codeText.append("00");
+  }
+}
+
+// opcode followed by `width` bytes of value, lowest first.
+void setCode(int32_t opcode, int32_t value, int width) {
+  state.lineSize = 1 + width;
+  state.codeText.clear();
+  appendHex2(state.codeText, opcode);
+  for (int i = 0; i < width; ++i) {
+    state.codeText.append(' ');
+    appendHex2(state.codeText, value >> (8 * i));
+  }
+}
+
+struct AddressMessages {
+  const char* direct;
+  const char* absolute;
+  const char* longWidth;
+};
+
+// The suffix paths shared by both address encoders; false when there is no
+// suffix and the automatic width applies.
+bool encodeSuffixed(uint8_t a, int32_t value, const AddressMessages& m) {
+  switch (sizeSuffix()) {
+    case 'L':
+      setZeros(4);
+      if (state.noLong)
+        report(m.longWidth, state.operationField);
+      else if (!inLongRange(value))
+        report(msg::kOperandOutOfRange, state.operandField, msg::kRequiresLong);
+      else
+        setCode(a + 2, value, 3);
+      return true;
+    case 'W':
+      setZeros(3);
+      if (state.noAbsolute)
+        report(m.absolute, state.operationField);
+      else if (!inWordRange(value))
+        report(msg::kOperandOutOfRange, state.operandField, msg::kRequiresWord);
+      else
+        setCode(a, value, 2);
+      return true;
+    case 'B':
+      setZeros(2);
+      if (state.noDirect)
+        report(m.direct, state.operationField);
+      else if (!inByteRange(value))
+        report(msg::kOperandOutOfRange, state.operandField, msg::kRequiresByte);
+      else
+        setCode(a - 8, value, 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The narrowest width that the flags leave open and the value fits.
+bool encodeNarrowest(uint8_t a, int32_t value) {
+  if (inByteRange(value) && !state.noDirect) {
+    setCode(a - 8, value, 1);
+  } else if (inWordRange(value) && !state.noAbsolute) {
+    setCode(a, value, 2);
+  } else if (inLongRange(value) && !state.noLong) {
+    setCode(a + 2, value, 3);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
+  state.codeText.clear();
+  appendHex2(state.codeText, a);
+  state.codeText.append(' ');
+  int32_t value = evaluate(state.operandKey.view().substr(state.operandKey.empty() ? 0 : 1));
+  bool word = false;
+  bool fits;
+  if (width == ImmediateWidth::alwaysWord) {
+    fits = word = inWordRange(value);
+  } else if (width == ImmediateWidth::alwaysByte) {
+    fits = inByteRange(value);
+  } else {
+    char suffix = sizeSuffix();
+    if (suffix == 'W' || suffix == 'L' || suffix == 'V') {
+      fits = word = inWordRange(value);
+    } else {
+      fits = inByteRange(value) || inWordRange(value);
+      word = !inByteRange(value);
+    }
+  }
+  if (!fits) {
+    report(msg::kOperandOutOfRange, state.operandField);
+    state.codeText.append("00");
+    state.lineSize = 2;
+    return;
+  }
+  if (word) {
+    state.lineSize = 3;
+    appendHex2(state.codeText, value);
+    state.codeText.append(' ');
+    appendHex2(state.codeText, value >> 8);
+  } else {
+    state.lineSize = 2;
+    appendHex2(state.codeText, value);
+  }
+}
+
+void encodeImmediate(uint8_t a) { encodeImmediateWidth(a, ImmediateWidth::automatic); }
+
+void encodeAddress(uint8_t a) {
+  int32_t value = evaluate(state.operandKey);
+  static constexpr AddressMessages messages{msg::kDirectNotValid, msg::kAbsoluteNotValid, msg::kLongNotValid};
+  if (encodeSuffixed(a, value, messages)) return;
+
+  bool onlyLong = state.noDirect && state.noAbsolute;
+  if (!onlyLong && ((value >> 16) & 0xFF) == ((state.location >> 16) & 0xFF)) value &= 0xFFFF;
+  setZeros(onlyLong ? 4 : 3);
+  if (state.undefinedCount > 0) return;
+  if (!encodeNarrowest(a, value)) report(msg::kOperandOutOfRange, state.operandField);
+}
+
+void encodeIndirect(uint8_t a) {
+  int32_t value = evaluate(state.operandKey);
+  static constexpr AddressMessages messages{msg::kIndirectNotValid, msg::kIndirectNotValid,
+                                            msg::kIndirectLongNotValid};
+  if (encodeSuffixed(a, value, messages)) return;
+  if (!encodeNarrowest(a, value)) {
+    report(msg::kOperandOutOfRange, state.operandField);
+    setZeros(2);
+  }
+}

@@ -1,0 +1,201 @@
+#include "expr/expression_evaluator.h"
+
+#include <climits>
+
+#include "driver/assembler_state.h"
+#include "driver/messages.h"
+#include "driver/run_driver.h"
+#include "labels/label_table.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+inline bool isOperator(char c) { return c == '*' || c == '+' || c == '/'; }
+inline bool isNameSeparator(char c) { return isOperator(c) || c == '<' || c == '>'; }
+inline bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// Position of the nearest operator before pos, or -1.
+int operatorBefore(const Text& w, int pos) {
+  for (int i = pos - 1; i >= 0; --i)
+    if (isOperator(w[i])) return i;
+  return -1;
+}
+
+// Position of the nearest operator after pos, or the length of the text.
+int operatorAfter(const Text& w, int pos) {
+  for (int i = pos + 1; i < w.len; ++i)
+    if (isOperator(w[i])) return i;
+  return w.len;
+}
+
+// Reduces every occurrence of op, the first one each time, with combine.
+template <typename Combine>
+void reduce(Text& w, char op, Combine combine) {
+  for (int p = w.find(op); p >= 0; p = w.find(op)) {
+    int start = operatorBefore(w, p) + 1;
+    int end = operatorAfter(w, p);
+    int32_t left = readNumber(w.view().substr(static_cast<size_t>(start), static_cast<size_t>(p - start)));
+    int32_t right = readNumber(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
+    w.replace(start, end - start, decimalText(combine(left, right)).view());
+  }
+}
+
+}  // namespace
+
+int32_t readNumber(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return 0;
+  int64_t magnitude = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    magnitude = magnitude * 10 + (s[i] - '0');
+    if (magnitude > 2147483648LL) return 0;
+  }
+  int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX) return 0;
+  return static_cast<int32_t>(value);
+}
+
+// A "+" goes before every "-", so that a difference becomes a sum with a
+// negative term. A run of "-" reads as one sign: odd runs negate, even runs
+// do not ("5--3" is 5+3). Directly after a "/" or a multiplying "*" the run is
+// only the sign of the operand that follows ("2*-3", "6/-2").
+void markSigns(Text& w) {
+  if (!w.contains('-')) return;
+  Text out;
+  int i = 0;
+  while (i < w.len) {
+    char c = w[i];
+    if (c != '-') {
+      out.append(c);
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < w.len && w[j] == '-') ++j;
+    bool odd = ((j - i) & 1) != 0;
+    char before = i > 0 ? w[i - 1] : '\0';
+    bool multiplying = before == '*' && i >= 2 && !isOperator(w[i - 2]) && w[i - 2] != '-';
+    if (before == '/' || multiplying) {
+      if (odd) out.append('-');
+    } else {
+      out.append('+');
+      if (odd) out.append('-');
+    }
+    i = j;
+  }
+  w = out;
+}
+
+void replaceHexNumbers(Text& w) {
+  for (int p = w.find('$'); p >= 0; p = w.find('$')) {
+    int end = operatorAfter(w, p);
+    int32_t value = hexValue(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
+    w.replace(p, end - p, decimalText(value).view());
+  }
+}
+
+void replaceBinaryNumbers(Text& w) {
+  for (int p = w.find('%'); p >= 0; p = w.find('%')) {
+    int end = p + 1;
+    while (end < w.len && (w[end] == '0' || w[end] == '1')) ++end;
+    int32_t value = binaryValue(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
+    w.replace(p, end - p, decimalText(value).view());
+  }
+}
+
+// A "*" next to an operator is the location counter, as is a "*" that is the
+// whole text or that stands last right after a "-" ("X-*").
+void replaceLocationCounter(Text& w) {
+  if (!w.contains('*')) return;
+  Text here = decimalText(state.location);
+  for (int i = w.len - 1; i >= 0; --i) {
+    if (w[i] != '*') continue;
+    bool counter = (i > 0 && isOperator(w[i - 1])) || (i + 1 < w.len && isOperator(w[i + 1])) ||
+                   w.len == 1 || (i == w.len - 1 && i > 0 && w[i - 1] == '-');
+    if (counter) w.replace(i, 1, here.view());
+  }
+}
+
+void replaceLabels(Text& w) {
+  for (int i = w.len - 1; i >= 0; --i) {
+    if (!isNameStart(w[i])) continue;
+    int start = i;
+    while (start > 0 && !isNameSeparator(w[start - 1])) --start;
+    int end = i + 1;
+    while (end < w.len && !isNameSeparator(w[end])) ++end;
+    bool negated = false;
+    int nameStart = start;
+    if (isNameStart(w[start])) {
+    } else if (w[start] == '-' && start + 1 < end && isNameStart(w[start + 1])) {
+      negated = true;
+      nameStart = start + 1;
+    } else {
+      i = start;  // not a name: go on before the token
+      continue;
+    }
+    std::string_view name = w.view().substr(static_cast<size_t>(nameStart), static_cast<size_t>(end - nameStart));
+    int32_t value = 0;
+    int32_t index = findLabel(name);
+    if (index >= 0) {
+      LabelEntry& entry = labelAt(index);
+      value = entry.value;
+      if (state.pass == 2 && (entry.state == kLabelDefined || entry.state == kLabelProvisional))
+        entry.readBeforeConfirmed = true;
+    } else {
+      ++state.undefinedCount;
+      if (state.pass == 2) {
+        Text message(msg::kUndefinedLabel);
+        message.append(name);
+        reportError(message);
+      }
+    }
+    w.replace(start, end - start, decimalText(negated ? wrapSub(0, value) : value).view());
+    i = start;
+  }
+}
+
+void reduceProducts(Text& w) { reduce(w, '*', [](int32_t a, int32_t b) { return wrapMul(a, b); }); }
+
+void reduceQuotients(Text& w) {
+  reduce(w, '/', [](int32_t a, int32_t b) -> int32_t {
+    if (b == 0) {
+      if (state.pass == 2) reportError(msg::kDivisionByZero);
+      return 0;
+    }
+    if (a == INT32_MIN && b == -1) return INT32_MIN;
+    return a / b;
+  });
+}
+
+void reduceSums(Text& w) { reduce(w, '+', [](int32_t a, int32_t b) { return wrapAdd(a, b); }); }
+
+int32_t evaluate(std::string_view expression) {
+  state.undefinedCount = 0;
+  Text w(expression);
+  if (w == "-") return state.backLabel;
+  bool low = false, high = false;
+  if (w.len > 0 && w[0] == '<') {
+    w.erase(0, 1);
+    low = true;
+  }
+  if (w.len > 0 && w[0] == '>') {
+    w.erase(0, 1);
+    high = true;
+  }
+  markSigns(w);
+  replaceHexNumbers(w);
+  replaceBinaryNumbers(w);
+  replaceLocationCounter(w);
+  replaceLabels(w);
+  reduceProducts(w);
+  reduceQuotients(w);
+  reduceSums(w);
+  int32_t value = readNumber(w.view());
+  if (low) return value & 0xFF;
+  if (high) return (value >> 8) & 0xFF;
+  return value;
+}

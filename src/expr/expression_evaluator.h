@@ -1,0 +1,23 @@
+// Evaluation of operand expressions by rewriting their text, step by step,
+// into one decimal number.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
+
+int32_t evaluate(std::string_view expression);
+
+// The rewriting steps, in the order evaluate applies them.
+void markSigns(Text& w);
+void replaceHexNumbers(Text& w);
+void replaceBinaryNumbers(Text& w);
+void replaceLocationCounter(Text& w);
+void replaceLabels(Text& w);
+void reduceProducts(Text& w);
+void reduceQuotients(Text& w);
+void reduceSums(Text& w);
+// Optional spaces, optional sign, decimal digits to the end, within 32 bits;
+// anything else reads as 0.
+int32_t readNumber(std::string_view s);

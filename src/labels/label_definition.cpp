@@ -1,0 +1,78 @@
+#include "labels/label_definition.h"
+
+#include "driver/assembler_state.h"
+#include "driver/messages.h"
+#include "driver/run_driver.h"
+#include "expr/expression_evaluator.h"
+#include "labels/label_table.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+void reportWithLabel(const char* message) {
+  Text text(message);
+  text.append(state.labelField.view());
+  reportError(text);
+}
+
+// Pass 2 confirms an entry. When an expression of pass 2 read the entry
+// before this point and the value now moves, code already encoded with the
+// old value is wrong: say so.
+void confirm(LabelEntry& entry, int32_t value) {
+  bool moved = entry.readBeforeConfirmed && entry.value != value;
+  entry.value = value;
+  entry.state = kLabelConfirmed;
+  entry.readBeforeConfirmed = false;
+  if (moved) reportWithLabel(msg::kLabelValueChanged);
+}
+
+}  // namespace
+
+void defineLabel() {
+  if (state.labelKey == "-") {
+    state.backLabel = state.location;
+    return;
+  }
+  int32_t index = findLabel(state.labelKey);
+  if (state.pass == 1) {
+    if (index < 0)
+      addLabel(state.labelKey, state.location, kLabelDefined);
+    else
+      reportWithLabel(msg::kDuplicateLabel);
+    return;
+  }
+  if (index >= 0 && labelAt(index).state == kLabelDefined)
+    confirm(labelAt(index), state.location);
+  else
+    reportWithLabel(msg::kDuplicateLabel);
+}
+
+void defineEquate() {
+  int32_t value = evaluate(state.operandKey);
+  int32_t index = findLabel(state.labelKey);
+  if (state.pass == 1) {
+    if (index < 0)
+      addLabel(state.labelKey, value, state.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);
+    else
+      reportWithLabel(msg::kDuplicateLabel);
+    return;
+  }
+  if (index >= 0 && (labelAt(index).state == kLabelDefined || labelAt(index).state == kLabelProvisional))
+    confirm(labelAt(index), value);
+  else
+    reportWithLabel(msg::kDuplicateLabel);
+}
+
+void writeLabelFile() {
+  if (state.labelCount == 0 || !state.optSaveLabels) return;
+  OutputFile file;
+  file.create(state.labelName);
+  for (int32_t i = 0; i < state.labelCount; ++i) {
+    const LabelEntry& entry = labelAt(i);
+    Text line = padRight(entry.nameView(), 16, ' ');
+    line.append(" = ");
+    line.append(hexText(entry.value, 7).view());
+    file.writeLine(line);
+  }
+  file.close();
+}

@@ -1,0 +1,96 @@
+#include "labels/label_table.h"
+
+#include <cstring>
+#include <vector>
+
+#include "driver/assembler_state.h"
+#include "text/text_helpers.h"
+
+// Entries live in definition order in one growing array. A hash index over
+// the names gives the index of the first entry with a name, which is what a
+// search in definition order finds.
+namespace {
+
+std::vector<LabelEntry> entries;
+std::vector<int32_t> slots;  // open addressing; -1 is an empty slot
+size_t slotMask = 0;
+
+uint32_t hashName(const char* s, int n) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+  return h;
+}
+
+void rebuildIndex(size_t slotCount) {
+  slots.assign(slotCount, -1);
+  slotMask = slotCount - 1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const LabelEntry& e = entries[i];
+    size_t s = hashName(e.name, e.nameLength) & slotMask;
+    // Names in the table are unique, so no comparison is needed here.
+    while (slots[s] >= 0) s = (s + 1) & slotMask;
+    slots[s] = static_cast<int32_t>(i);
+  }
+}
+
+// Key: the first 18 characters, upper-cased.
+int makeKey(std::string_view name, char* key) {
+  int n = name.size() < LabelEntry::kNameLength ? static_cast<int>(name.size()) : LabelEntry::kNameLength;
+  for (int i = 0; i < n; ++i) key[i] = upperChar(name[i]);
+  return n;
+}
+
+}  // namespace
+
+void createLabelTable() {
+  entries.clear();
+  entries.reserve(8193);
+  rebuildIndex(16384);
+  state.labelCount = 0;
+}
+
+void releaseLabelTable() {
+  entries.clear();
+  entries.shrink_to_fit();
+  slots.clear();
+  slots.shrink_to_fit();
+  slotMask = 0;
+  state.labelCount = 0;
+}
+
+int32_t findLabel(std::string_view name) {
+  if (slots.empty()) return -1;
+  char key[LabelEntry::kNameLength];
+  int n = makeKey(name, key);
+  size_t s = hashName(key, n) & slotMask;
+  for (;;) {
+    int32_t i = slots[s];
+    if (i < 0) return -1;
+    const LabelEntry& e = entries[static_cast<size_t>(i)];
+    if (e.nameLength == n && std::memcmp(e.name, key, static_cast<size_t>(n)) == 0) return i;
+    s = (s + 1) & slotMask;
+  }
+}
+
+void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
+  if (slots.empty()) createLabelTable();
+  LabelEntry e{};
+  e.nameLength = static_cast<uint8_t>(makeKey(name, e.name));
+  e.value = value;
+  e.state = labelState;
+  e.readBeforeConfirmed = false;
+  // A name already present stays reachable through its first entry only.
+  bool fresh = findLabel(e.nameView()) < 0;
+  entries.push_back(e);
+  state.labelCount = static_cast<int32_t>(entries.size());
+  if (!fresh) return;
+  if (entries.size() * 2 > slots.size()) {
+    rebuildIndex(slots.size() * 2);
+    return;
+  }
+  size_t s = hashName(e.name, e.nameLength) & slotMask;
+  while (slots[s] >= 0) s = (s + 1) & slotMask;
+  slots[s] = state.labelCount - 1;
+}
+
+LabelEntry& labelAt(int32_t index) { return entries[static_cast<size_t>(index)]; }

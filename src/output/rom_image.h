@@ -1,0 +1,5 @@
+// The ROM image: the object file padded to whole banks, with the header
+// fields that the assembler controls, behind a 512-byte copier header.
+#pragma once
+
+void buildRomImage();

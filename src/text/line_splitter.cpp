@@ -1,0 +1,131 @@
+#include "text/line_splitter.h"
+
+#include "driver/assembler_state.h"
+#include "encoder/operation_table.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+inline bool isQuote(char c) { return c == '\'' || c == '"'; }
+
+// Tabs become exactly eight spaces each; the text stays within 255 characters.
+void expandTabs(std::string_view line, Text& w) {
+  w.clear();
+  for (char c : line) {
+    if (c == '\t') {
+      for (int k = 0; k < 8; ++k) w.append(' ');
+    } else {
+      w.append(c);
+    }
+    if (w.len == Text::kCapacity) break;
+  }
+}
+
+// The first word reads as an operation when it has three characters, or five
+// with "." fourth, and its first three, upper-cased, are in the table.
+bool isOperationWord(const Text& word) {
+  if (!(word.len == 3 || (word.len == 5 && word[3] == '.'))) return false;
+  char key[3] = {upperChar(word[0]), upperChar(word[1]), upperChar(word[2])};
+  return findOperation(std::string_view(key, 3)) >= 0;
+}
+
+bool isDataWord(const Text& word) {
+  if (word.len == 2) {
+    char a = upperChar(word[0]), b = upperChar(word[1]);
+    return a == 'D' && (b == 'C' || b == 'S');
+  }
+  if (word.len == 4) {
+    char a = upperChar(word[0]), b = upperChar(word[1]);
+    return a == 'D' && (b == 'C' || b == 'S') && word[2] == '.';
+  }
+  return false;
+}
+
+bool isTitleWord(const Text& word) {
+  return word.len == 3 && upperChar(word[0]) == 'N' && upperChar(word[1]) == 'A' && upperChar(word[2]) == 'M';
+}
+
+// operand := operation + separator + operand; operation := former label.
+void takeFirstWord(LineFields& f, bool keepSpace) {
+  Text operand = f.operation;
+  if (keepSpace && !f.operand.empty()) operand.append(' ');
+  operand.append(f.operand.view());
+  f.operand = operand;
+  f.operation = f.label;
+  f.label.clear();
+}
+
+}  // namespace
+
+void splitLine(std::string_view line, LineFields& f) {
+  f.label.clear();
+  f.operation.clear();
+  f.operand.clear();
+  f.comment.clear();
+
+  Text w;
+  expandTabs(line, w);
+  trimTrailing(w);
+  int lead = 0;
+  while (lead < w.len && w[lead] == ' ') ++lead;
+
+  // Comment mark: the first ";" outside quotes.
+  bool quoted = false;
+  int mark = -1;
+  for (int i = lead; i < w.len; ++i) {
+    char c = w[i];
+    if (isQuote(c)) {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      mark = i;
+      break;
+    }
+  }
+  int end = w.len;
+  if (mark == lead) {
+    f.comment.assign(w.view().substr(static_cast<size_t>(mark + 1)));
+    trimLeading(f.comment);
+    return;
+  }
+  if (mark > lead) {
+    f.comment.assign(w.view().substr(static_cast<size_t>(mark + 1)));
+    end = mark;
+  }
+
+  // Label: up to the first space.
+  int p = lead;
+  while (p < end && w[p] != ' ') ++p;
+  f.label.assign(w.view().substr(static_cast<size_t>(lead), static_cast<size_t>(p - lead)));
+  while (p < end && w[p] == ' ') ++p;
+
+  // Operation: up to the first space outside quotes.
+  quoted = false;
+  int q = p;
+  while (q < end && (quoted || w[q] != ' ')) {
+    if (isQuote(w[q])) quoted = !quoted;
+    ++q;
+  }
+  f.operation.assign(w.view().substr(static_cast<size_t>(p), static_cast<size_t>(q - p)));
+  while (q < end && w[q] == ' ') ++q;
+
+  f.operand.assign(w.view().substr(static_cast<size_t>(q), static_cast<size_t>(end - q)));
+  trimTrailing(f.label);
+  trimTrailing(f.operation);
+  trimTrailing(f.operand);
+
+  if (isOperationWord(f.label)) {
+    // A title keeps the space between its words.
+    takeFirstWord(f, isTitleWord(f.label));
+  } else if (isDataWord(f.label)) {
+    takeFirstWord(f, true);
+  }
+}
+
+void splitLine(std::string_view line) {
+  static LineFields fields;
+  splitLine(line, fields);
+  state.labelField = fields.label;
+  state.operationField = fields.operation;
+  state.operandField = fields.operand;
+  state.commentField = fields.comment;
+}

@@ -1,0 +1,59 @@
+#include "text/text.h"
+
+#include <algorithm>
+
+void Text::assign(std::string_view s) {
+  int n = static_cast<int>(std::min<size_t>(s.size(), kCapacity));
+  std::memmove(chars, s.data(), static_cast<size_t>(n));
+  len = n;
+}
+
+void Text::append(std::string_view s) {
+  int n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(kCapacity - len)));
+  std::memmove(chars + len, s.data(), static_cast<size_t>(n));
+  len += n;
+}
+
+void Text::insert(int pos, std::string_view s) { replace(pos, 0, s); }
+
+void Text::erase(int pos, int count) {
+  if (pos < 0 || pos >= len || count <= 0) return;
+  if (count > len - pos) count = len - pos;
+  std::memmove(chars + pos, chars + pos + count, static_cast<size_t>(len - pos - count));
+  len -= count;
+}
+
+void Text::replace(int pos, int count, std::string_view s) {
+  if (pos < 0) pos = 0;
+  if (pos > len) pos = len;
+  if (count < 0) count = 0;
+  if (count > len - pos) count = len - pos;
+  // s may point into this text: take a copy of it first.
+  char copy[kCapacity + 1];
+  int n = static_cast<int>(std::min<size_t>(s.size(), kCapacity));
+  std::memcpy(copy, s.data(), static_cast<size_t>(n));
+
+  int tail = len - pos - count;  // characters after the replaced stretch
+  int newPos = pos + n;          // where the tail starts afterwards
+  if (newPos >= kCapacity) {
+    int keep = kCapacity - pos;
+    std::memcpy(chars + pos, copy, static_cast<size_t>(keep));
+    len = kCapacity;
+    return;
+  }
+  int keptTail = std::min(tail, kCapacity - newPos);
+  std::memmove(chars + newPos, chars + pos + count, static_cast<size_t>(keptTail));
+  std::memcpy(chars + pos, copy, static_cast<size_t>(n));
+  len = newPos + keptTail;
+}
+
+int Text::find(char c, int from) const {
+  for (int i = from < 0 ? 0 : from; i < len; ++i)
+    if (chars[i] == c) return i;
+  return -1;
+}
+
+int Text::find(std::string_view s, int from) const {
+  size_t p = view().find(s, static_cast<size_t>(from < 0 ? 0 : from));
+  return p == std::string_view::npos ? -1 : static_cast<int>(p);
+}

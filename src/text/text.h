@@ -1,0 +1,53 @@
+// Counted text of 8-bit characters, at most 255 of them.
+//
+// Every text the assembler works on (source fields, keys, operands during
+// evaluation, codeText, file names) is held in one of these fixed buffers, so
+// the per-line work never touches the heap. A result that would grow beyond
+// 255 characters is cut at 255.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+struct Text {
+  static constexpr int kCapacity = 255;
+
+  int len = 0;
+  char chars[kCapacity + 1];
+
+  Text() = default;
+  Text(std::string_view s) { assign(s); }
+  Text(const char* s) { assign(std::string_view(s)); }
+
+  std::string_view view() const { return std::string_view(chars, static_cast<size_t>(len)); }
+  operator std::string_view() const { return view(); }
+  int size() const { return len; }
+  bool empty() const { return len == 0; }
+  char operator[](int i) const { return chars[i]; }
+  char& operator[](int i) { return chars[i]; }
+  char back() const { return chars[len - 1]; }
+
+  void clear() { len = 0; }
+  void assign(std::string_view s);
+  void append(std::string_view s);
+  void append(char c) {
+    if (len < kCapacity) chars[len++] = c;
+  }
+  // Inserts s before position pos (0-based); characters pushed beyond 255 are lost.
+  void insert(int pos, std::string_view s);
+  void erase(int pos, int count);
+  // Replaces count characters at pos by s; what would grow beyond 255 is lost.
+  void replace(int pos, int count, std::string_view s);
+  void truncate(int n) {
+    if (n < len) len = n < 0 ? 0 : n;
+  }
+
+  int find(char c, int from = 0) const;
+  int find(std::string_view s, int from = 0) const;
+  bool contains(char c) const { return find(c) >= 0; }
+  bool contains(std::string_view s) const { return find(s) >= 0; }
+  bool startsWith(std::string_view s) const { return view().substr(0, s.size()) == s; }
+
+  bool operator==(std::string_view s) const { return view() == s; }
+};

@@ -1,0 +1,101 @@
+#include "text/text_helpers.h"
+
+namespace {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+}
+
+void upperCaseInto(Text& out, std::string_view s) {
+  out.assign(s);
+  for (int i = 0; i < out.len; ++i) out.chars[i] = upperChar(out.chars[i]);
+}
+
+Text upperCase(std::string_view s) {
+  Text t;
+  upperCaseInto(t, s);
+  return t;
+}
+
+Text decimalText(int32_t value) {
+  char buf[12];
+  int n = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    buf[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  Text t;
+  if (value < 0) t.append('-');
+  while (n > 0) t.append(buf[--n]);
+  return t;
+}
+
+Text hexText(int32_t value, int digits) {
+  Text t;
+  uint32_t v = static_cast<uint32_t>(value);
+  for (int k = digits - 1; k >= 0; --k) t.append(kHexDigits[(v >> (4 * k)) & 15]);
+  return t;
+}
+
+void appendHex2(Text& out, int32_t value) {
+  out.append(kHexDigits[(value >> 4) & 15]);
+  out.append(kHexDigits[value & 15]);
+}
+
+namespace {
+// Value of one digit character, or -1 when it is not in the alphabet.
+inline int hexDigit(char c) {
+  c = upperChar(c);
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+int32_t hexValue(std::string_view s) {
+  uint32_t total = 0, weight = 1;
+  for (size_t i = s.size(); i-- > 0;) {
+    total += weight * static_cast<uint32_t>(hexDigit(s[i]));
+    weight *= 16;
+  }
+  return static_cast<int32_t>(total);
+}
+
+int32_t binaryValue(std::string_view s) {
+  uint32_t total = 0, weight = 1;
+  for (size_t i = s.size(); i-- > 0;) {
+    int d = s[i] == '0' ? 0 : s[i] == '1' ? 1 : -1;
+    total += weight * static_cast<uint32_t>(d);
+    weight *= 2;
+  }
+  return static_cast<int32_t>(total);
+}
+
+void trimLeading(Text& t) {
+  int n = 0;
+  while (n < t.len && t.chars[n] == ' ') ++n;
+  t.erase(0, n);
+}
+
+void trimTrailing(Text& t) {
+  while (t.len > 0 && t.chars[t.len - 1] == ' ') --t.len;
+}
+
+std::string_view trimmedView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
+Text padRight(std::string_view s, int width, char fill) {
+  Text t(s);
+  while (t.len < width) t.append(fill);
+  return t;
+}
+
+Text padLeft(std::string_view s, int width, char fill) {
+  Text t;
+  for (int n = static_cast<int>(s.size()); n < width; ++n) t.append(fill);
+  t.append(s);
+  return t;
+}

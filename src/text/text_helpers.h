@@ -1,0 +1,38 @@
+// Small routines that move between texts and numbers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
+
+Text upperCase(std::string_view s);
+void upperCaseInto(Text& out, std::string_view s);
+inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+Text decimalText(int32_t value);
+// Exactly `digits` upper-case hex digits (1 to 8) of the low bits of value.
+Text hexText(int32_t value, int digits);
+// Appends hexText(value, 2) to out.
+void appendHex2(Text& out, int32_t value);
+
+int32_t hexValue(std::string_view s);
+int32_t binaryValue(std::string_view s);
+
+void trimLeading(Text& t);
+void trimTrailing(Text& t);
+std::string_view trimmedView(std::string_view s);  // both ends, spaces only
+
+Text padRight(std::string_view s, int width, char fill);
+Text padLeft(std::string_view s, int width, char fill);
+
+// 32-bit arithmetic that wraps modulo 2^32.
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t wrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
