@@ -1,0 +1,61 @@
+// Shared helpers of the unit and end-to-end tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Resets the assembler state and the label table, and captures the error
+// lines that reportError writes (through the error log, attached to a
+// temporary file). Unit tests create one at the start of each test.
+class AssemblerFixture {
+ public:
+  AssemblerFixture();
+  ~AssemblerFixture();
+  AssemblerFixture(const AssemblerFixture&) = delete;
+  AssemblerFixture& operator=(const AssemblerFixture&) = delete;
+
+  // The messages reported so far (without "ERROR in line N: "), and clears them.
+  std::vector<std::string> takeMessages();
+
+  // Splits one source line, builds its keys and processes it as processLine
+  // does in the given pass (without pass 2's listing and object output);
+  // returns the messages it reported.
+  std::vector<std::string> statement(std::string_view line, int pass);
+
+ private:
+  int fd_ = -1;
+  long readOffset_ = 0;
+};
+
+// A temporary folder that is removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void write(std::string_view name, std::string_view content) const;
+  std::string read(std::string_view name) const;  // empty when missing
+  bool exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the built assembler in `dir` with the given arguments.
+RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args);
+
+// Lines of a CR LF text, without their line ends.
+std::vector<std::string> crlfLines(const std::string& text);
+
+// "A9 05" -> {0xA9, 0x05}
+std::string bytesOf(std::string_view hex);
+// {0xA9, 0x05} -> "A9 05"
+std::string hexOf(std::string_view bytes);
