@@ -1,0 +1,78 @@
+// A label whose value moves between pass 1 and pass 2 after pass 2 has
+// already used it is reported at its definition, once, in pass 2.
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct SettlingCase {
+  const char* name;
+  const char* source;
+  std::vector<std::string> pass2Errors;  // expected error lines of pass 2, in order
+};
+
+// The error lines that the log holds between "Pass 2" and pass 2's summary.
+std::vector<std::string> pass2ErrorLines(const std::string& log) {
+  std::vector<std::string> lines = crlfLines(log);
+  std::vector<std::string> errors;
+  bool inPass2 = false;
+  for (std::string line : lines) {
+    if (line.rfind("Pass 2", 0) == 0) {
+      inPass2 = true;
+      line = line.substr(6);
+    }
+    if (!inPass2) continue;
+    if (line.rfind(": ", 0) == 0) break;  // the summary
+    errors.push_back(line);
+  }
+  return errors;
+}
+
+const std::string kChanged = "Label value changed between passes ";
+
+TEST(PassSettling, ReportsLabelsThatMovedAfterBeingRead) {
+  const SettlingCase cases[] = {
+      {"width of a forward direct-page operand", " BRA FWD\r\n LDA ZP\r\nFWD NOP\r\nZP EQU $10\r\n",
+       {"ERROR in line 3: " + kChanged + "FWD"}},
+      {"chain of forward equates", "A1 EQU B1+1\r\nB1 EQU C1*2\r\nC1 EQU 5\r\n",
+       {"ERROR in line 2: " + kChanged + "B1"}},
+      {"self reference", "X EQU X+1\r\n", {"ERROR in line 1: " + kChanged + "X"}},
+      {"label written with its colon", " BRA FWD\r\n LDA ZP\r\nFWD: NOP\r\nZP EQU $10\r\n",
+       {"ERROR in line 3: " + kChanged + "FWD:"}},
+      {"forward label that keeps its value", " BRA FWD\r\n LDA.W ZP\r\nFWD NOP\r\nZP EQU $10\r\n", {}},
+      {"forward equate that keeps its value", " LDA #LATER\r\nLATER EQU 7\r\n", {}},
+      {"backward references only", "ZP EQU $10\r\n LDA ZP\r\nB NOP\r\n BRA B\r\n", {}},
+  };
+  for (const SettlingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("prog.asm", c.source);
+    RunResult r = runQuorbel(dir.path(), {"prog.asm"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(pass2ErrorLines(dir.read("prog.err")), c.pass2Errors);
+    // Pass 1 never reports it: every report in the log is one of pass 2's.
+    std::string log = dir.read("prog.err");
+    size_t reports = 0;
+    for (size_t p = log.find(kChanged); p != std::string::npos; p = log.find(kChanged, p + 1)) ++reports;
+    EXPECT_EQ(reports, c.pass2Errors.size());
+  }
+}
+
+TEST(PassSettling, BytesAndLabelsStayAsBefore) {
+  // The report changes nothing else: pass 2 encodes BRA with FWD's pass-1
+  // value (FWD moved from $8005 to $8004) and the label keeps its pass-2 value.
+  TempDir dir;
+  dir.write("prog.asm", " BRA FWD\r\n LDA ZP\r\nFWD NOP\r\nZP EQU $10\r\n");
+  RunResult r = runQuorbel(dir.path(), {"-$", "prog.asm"});
+  ASSERT_EQ(r.status, 0);
+  std::string object = dir.read("prog.obj");
+  ASSERT_GE(object.size(), 5u);
+  EXPECT_EQ(hexOf(object.substr(0, 5)), "80 03 A5 10 EA");
+  EXPECT_EQ(crlfLines(dir.read("prog.lab")),
+            (std::vector<std::string>{"FWD              = 0008004", "ZP               = 0000010"}));
+  EXPECT_NE(r.out.find("Pass 2ERROR in line 3: " + kChanged + "FWD\r\n: 4 Lines, 1 Errors, 2 Labels"),
+            std::string::npos);
+}
+
+}  // namespace
