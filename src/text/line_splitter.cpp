@@ -6,10 +6,22 @@
 
 namespace {
 
+// The four results, wherever they are kept.
+struct Fields {
+  Text& label;
+  Text& operation;
+  Text& operand;
+  Text& comment;
+};
+
 inline bool isQuote(char c) { return c == '\'' || c == '"'; }
 
 // Tabs become exactly eight spaces each; the text stays within 255 characters.
 void expandTabs(std::string_view line, Text& w) {
+  if (line.find('\t') == std::string_view::npos) {
+    w.assign(line);
+    return;
+  }
   w.clear();
   for (char c : line) {
     if (c == '\t') {
@@ -46,18 +58,17 @@ bool isTitleWord(const Text& word) {
 }
 
 // operand := operation + separator + operand; operation := former label.
-void takeFirstWord(LineFields& f, bool keepSpace) {
-  Text operand = f.operation;
-  if (keepSpace && !f.operand.empty()) operand.append(' ');
-  operand.append(f.operand.view());
-  f.operand = operand;
+void takeFirstWord(Fields& f, bool keepSpace) {
+  int gap = (keepSpace && !f.operand.empty()) ? 1 : 0;
+  f.operand.insert(0, f.operation.view());
+  if (gap != 0) f.operand.insert(f.operation.len, " ");
   f.operation = f.label;
   f.label.clear();
 }
 
 }  // namespace
 
-void splitLine(std::string_view line, LineFields& f) {
+static void splitInto(std::string_view line, Fields f) {
   f.label.clear();
   f.operation.clear();
   f.operand.clear();
@@ -121,11 +132,10 @@ void splitLine(std::string_view line, LineFields& f) {
   }
 }
 
+void splitLine(std::string_view line, LineFields& fields) {
+  splitInto(line, Fields{fields.label, fields.operation, fields.operand, fields.comment});
+}
+
 void splitLine(std::string_view line) {
-  static LineFields fields;
-  splitLine(line, fields);
-  state.labelField = fields.label;
-  state.operationField = fields.operation;
-  state.operandField = fields.operand;
-  state.commentField = fields.comment;
+  splitInto(line, Fields{state.labelField, state.operationField, state.operandField, state.commentField});
 }

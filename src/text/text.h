@@ -17,6 +17,15 @@ struct Text {
   char chars[kCapacity + 1];
 
   Text() = default;
+  // Copies move only the characters in use, not the whole buffer.
+  Text(const Text& other) : len(other.len) { std::memcpy(chars, other.chars, static_cast<size_t>(len)); }
+  Text& operator=(const Text& other) {
+    if (this != &other) {
+      len = other.len;
+      std::memcpy(chars, other.chars, static_cast<size_t>(len));
+    }
+    return *this;
+  }
   Text(std::string_view s) { assign(s); }
   Text(const char* s) { assign(std::string_view(s)); }
 
