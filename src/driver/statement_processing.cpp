@@ -24,6 +24,25 @@ void buildKeys() {
   }
 }
 
+namespace {
+
+// Pass 0 looks only at ORG, NAM, COU and VER. The operation word is a piece
+// of the line, so a line that holds none of them, in any case, needs no
+// splitting there.
+bool mayHoldHeaderDirective(const Text& line) {
+  for (int i = 0; i + 2 < line.len; ++i) {
+    char a = upperChar(line[i]);
+    if (a != 'O' && a != 'N' && a != 'C' && a != 'V') continue;
+    char b = upperChar(line[i + 1]), c = upperChar(line[i + 2]);
+    if ((a == 'O' && b == 'R' && c == 'G') || (a == 'N' && b == 'A' && c == 'M') ||
+        (a == 'C' && b == 'O' && c == 'U') || (a == 'V' && b == 'E' && c == 'R'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void runPass() {
   if (!state.sourceFile.open(state.sourceName)) {
     reportError(msg::kUnableToReadSource);
@@ -37,6 +56,7 @@ void runPass() {
   Text line;
   while (state.sourceFile.readLine(line)) {
     ++state.lineNumber;
+    if (state.pass == 0 && !mayHoldHeaderDirective(line)) continue;
     splitLine(line.view());
     buildKeys();
     if (state.pass == 0)

@@ -120,6 +120,60 @@ void replaceLocationCounter(Text& w) {
   }
 }
 
+namespace {
+
+// Looks a label up the way replaceLabels does for one name.
+int32_t labelValue(std::string_view name) {
+  int32_t index = findLabel(name);
+  if (index >= 0) {
+    LabelEntry& entry = labelAt(index);
+    if (state.pass == 2 && (entry.state == kLabelDefined || entry.state == kLabelProvisional))
+      entry.readBeforeConfirmed = true;
+    return entry.value;
+  }
+  ++state.undefinedCount;
+  if (state.pass == 2) {
+    Text message(msg::kUndefinedLabel);
+    message.append(name);
+    reportError(message);
+  }
+  return 0;
+}
+
+// The commonest operands (one name, one hex number, one decimal number) come
+// out of the rewriting steps unchanged but for a single replacement; they are
+// evaluated directly, with the same result. False for every other text.
+bool evaluateSimple(std::string_view w, int32_t& value) {
+  bool operators = false, letters = false, dollar = false, percent = false;
+  for (char c : w) {
+    switch (c) {
+      case '*': case '+': case '/': case '-': case '<': case '>': operators = true; break;
+      case '$': dollar = true; break;
+      case '%': percent = true; break;
+      default:
+        if (isNameStart(c)) letters = true;
+        break;
+    }
+  }
+  if (operators) return false;
+  if (!w.empty() && w[0] == '$' && w.find('$', 1) == std::string_view::npos) {
+    value = hexValue(w.substr(1));
+    return true;
+  }
+  if (dollar || percent) return false;
+  if (!letters) {
+    value = readNumber(w);
+    return true;
+  }
+  if (isNameStart(w[0])) {
+    value = labelValue(w);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void replaceLabels(Text& w) {
   for (int i = w.len - 1; i >= 0; --i) {
     if (!isNameStart(w[i])) continue;
@@ -138,21 +192,7 @@ void replaceLabels(Text& w) {
       continue;
     }
     std::string_view name = w.view().substr(static_cast<size_t>(nameStart), static_cast<size_t>(end - nameStart));
-    int32_t value = 0;
-    int32_t index = findLabel(name);
-    if (index >= 0) {
-      LabelEntry& entry = labelAt(index);
-      value = entry.value;
-      if (state.pass == 2 && (entry.state == kLabelDefined || entry.state == kLabelProvisional))
-        entry.readBeforeConfirmed = true;
-    } else {
-      ++state.undefinedCount;
-      if (state.pass == 2) {
-        Text message(msg::kUndefinedLabel);
-        message.append(name);
-        reportError(message);
-      }
-    }
+    int32_t value = labelValue(name);
     w.replace(start, end - start, decimalText(negated ? wrapSub(0, value) : value).view());
     i = start;
   }
@@ -175,6 +215,26 @@ void reduceSums(Text& w) { reduce(w, '+', [](int32_t a, int32_t b) { return wrap
 
 int32_t evaluate(std::string_view expression) {
   state.undefinedCount = 0;
+  if (expression.size() > Text::kCapacity) expression = expression.substr(0, Text::kCapacity);
+  if (expression.size() == 1 && expression[0] == '-') return state.backLabel;
+  {
+    std::string_view w = expression;
+    bool low = false, high = false;
+    if (!w.empty() && w[0] == '<') {
+      w.remove_prefix(1);
+      low = true;
+    }
+    if (!w.empty() && w[0] == '>') {
+      w.remove_prefix(1);
+      high = true;
+    }
+    int32_t value;
+    if (evaluateSimple(w, value)) {
+      if (low) return value & 0xFF;
+      if (high) return (value >> 8) & 0xFF;
+      return value;
+    }
+  }
   Text w(expression);
   if (w == "-") return state.backLabel;
   bool low = false, high = false;

@@ -74,16 +74,21 @@ static void splitInto(std::string_view line, Fields f) {
   f.operand.clear();
   f.comment.clear();
 
-  Text w;
-  expandTabs(line, w);
-  trimTrailing(w);
-  int lead = 0;
-  while (lead < w.len && w[lead] == ' ') ++lead;
+  // The working text: the line itself unless it holds tabs to expand.
+  Text expanded;
+  std::string_view w = line.substr(0, Text::kCapacity);
+  if (w.find('\t') != std::string_view::npos) {
+    expandTabs(w, expanded);
+    w = expanded.view();
+  }
+  while (!w.empty() && w.back() == ' ') w.remove_suffix(1);
+  size_t lead = 0;
+  while (lead < w.size() && w[lead] == ' ') ++lead;
 
   // Comment mark: the first ";" outside quotes.
   bool quoted = false;
-  int mark = -1;
-  for (int i = lead; i < w.len; ++i) {
+  size_t mark = std::string_view::npos;
+  for (size_t i = lead; i < w.size(); ++i) {
     char c = w[i];
     if (isQuote(c)) {
       quoted = !quoted;
@@ -92,36 +97,35 @@ static void splitInto(std::string_view line, Fields f) {
       break;
     }
   }
-  int end = w.len;
+  size_t end = w.size();
   if (mark == lead) {
-    f.comment.assign(w.view().substr(static_cast<size_t>(mark + 1)));
+    f.comment.assign(w.substr(mark + 1));
     trimLeading(f.comment);
     return;
   }
-  if (mark > lead) {
-    f.comment.assign(w.view().substr(static_cast<size_t>(mark + 1)));
+  if (mark != std::string_view::npos) {
+    f.comment.assign(w.substr(mark + 1));
     end = mark;
   }
 
   // Label: up to the first space.
-  int p = lead;
+  size_t p = lead;
   while (p < end && w[p] != ' ') ++p;
-  f.label.assign(w.view().substr(static_cast<size_t>(lead), static_cast<size_t>(p - lead)));
+  f.label.assign(w.substr(lead, p - lead));
   while (p < end && w[p] == ' ') ++p;
 
   // Operation: up to the first space outside quotes.
   quoted = false;
-  int q = p;
+  size_t q = p;
   while (q < end && (quoted || w[q] != ' ')) {
     if (isQuote(w[q])) quoted = !quoted;
     ++q;
   }
-  f.operation.assign(w.view().substr(static_cast<size_t>(p), static_cast<size_t>(q - p)));
+  f.operation.assign(w.substr(p, q - p));
   while (q < end && w[q] == ' ') ++q;
 
-  f.operand.assign(w.view().substr(static_cast<size_t>(q), static_cast<size_t>(end - q)));
-  trimTrailing(f.label);
-  trimTrailing(f.operation);
+  f.operand.assign(w.substr(q, end - q));
+  trimTrailing(f.operation);  // an open quote can carry it up to the comment mark
   trimTrailing(f.operand);
 
   if (isOperationWord(f.label)) {

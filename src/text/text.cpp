@@ -28,22 +28,26 @@ void Text::replace(int pos, int count, std::string_view s) {
   if (pos > len) pos = len;
   if (count < 0) count = 0;
   if (count > len - pos) count = len - pos;
-  // s may point into this text: take a copy of it first.
-  char copy[kCapacity + 1];
   int n = static_cast<int>(std::min<size_t>(s.size(), kCapacity));
-  std::memcpy(copy, s.data(), static_cast<size_t>(n));
+  // s may point into this text: then work from a copy of it.
+  char copy[kCapacity + 1];
+  const char* from = s.data();
+  if (from >= chars && from < chars + kCapacity + 1) {
+    std::memcpy(copy, from, static_cast<size_t>(n));
+    from = copy;
+  }
 
   int tail = len - pos - count;  // characters after the replaced stretch
   int newPos = pos + n;          // where the tail starts afterwards
   if (newPos >= kCapacity) {
     int keep = kCapacity - pos;
-    std::memcpy(chars + pos, copy, static_cast<size_t>(keep));
+    std::memcpy(chars + pos, from, static_cast<size_t>(keep));
     len = kCapacity;
     return;
   }
   int keptTail = std::min(tail, kCapacity - newPos);
   std::memmove(chars + newPos, chars + pos + count, static_cast<size_t>(keptTail));
-  std::memcpy(chars + pos, copy, static_cast<size_t>(n));
+  std::memcpy(chars + pos, from, static_cast<size_t>(n));
   len = newPos + keptTail;
 }
 
