@@ -183,46 +183,60 @@ bool SourceReader::fill() {
 }
 
 bool SourceReader::readLine(Text& line) {
-  line.len = 0;
+  std::string_view view;
+  bool got = readLine(view);
+  line.assign(view);
+  return got;
+}
+
+bool SourceReader::readLine(std::string_view& line) {
+  line = std::string_view();
   if (atEnd_) return false;
-  bool any = false;  // a character of this line has been met
+  bool any = false;      // a character of this line has been met
+  bool carried = false;  // part of the line is in pending_
   for (;;) {
-    if (pos_ == end_ && !fill()) {
-      atEnd_ = true;
-      return any;
+    if (pos_ == end_) {
+      if (any && !carried) {
+        // Keep the part read so far before the buffer is refilled.
+        pending_.assign(line);
+        carried = true;
+      }
+      if (!fill()) {
+        atEnd_ = true;
+        if (carried) line = pending_.view();
+        return any;
+      }
     }
-    unsigned char c = buffer_[pos_];
     if (skipLineFeed_) {
       skipLineFeed_ = false;
-      if (c == '\n') {
+      if (buffer_[pos_] == '\n') {
         ++pos_;
         continue;
       }
     }
+    size_t start = pos_;
+    while (pos_ < end_) {
+      unsigned char c = buffer_[pos_];
+      if (c == '\n' || c == '\r' || c == 26) break;
+      ++pos_;
+    }
+    std::string_view run(reinterpret_cast<const char*>(buffer_) + start, pos_ - start);
+    if (!run.empty()) any = true;
+    if (carried) {
+      pending_.append(run);
+    } else {
+      line = run.substr(0, Text::kCapacity);
+    }
+    if (pos_ == end_) continue;
+    unsigned char c = buffer_[pos_];
+    if (carried) line = pending_.view();
     if (c == 26) {
       atEnd_ = true;
       return any;
     }
-    if (c == '\n' || c == '\r') {
-      ++pos_;
-      skipLineFeed_ = (c == '\r');
-      return true;
-    }
-    // Copy the run of ordinary characters in one go.
-    size_t start = pos_;
-    while (pos_ < end_) {
-      c = buffer_[pos_];
-      if (c == '\n' || c == '\r' || c == 26) break;
-      ++pos_;
-    }
-    any = true;
-    int room = Text::kCapacity - line.len;
-    size_t run = pos_ - start;
-    if (room > 0) {
-      size_t n = run < static_cast<size_t>(room) ? run : static_cast<size_t>(room);
-      std::memcpy(line.chars + line.len, buffer_ + start, n);
-      line.len += static_cast<int>(n);
-    }
+    ++pos_;
+    skipLineFeed_ = (c == '\r');
+    return true;
   }
 }
 

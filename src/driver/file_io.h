@@ -64,6 +64,8 @@ class SourceReader {
   // False when the file cannot be opened for reading (or is a folder).
   bool open(std::string_view name);
   bool readLine(Text& line);  // false at the end of the text
+  // The same; the view is valid until the next call.
+  bool readLine(std::string_view& line);
   void close();
   bool isOpen() const { return fd_ >= 0; }
   void abandon() { fd_ = -1; }
@@ -74,6 +76,7 @@ class SourceReader {
   size_t pos_ = 0, end_ = 0;
   bool atEnd_ = false;
   bool skipLineFeed_ = false;
+  Text pending_;  // a line that runs across a refill of the buffer
   std::string name_;
   unsigned char buffer_[1 << 16];
 };

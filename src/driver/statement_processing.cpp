@@ -29,8 +29,8 @@ namespace {
 // Pass 0 looks only at ORG, NAM, COU and VER. The operation word is a piece
 // of the line, so a line that holds none of them, in any case, needs no
 // splitting there.
-bool mayHoldHeaderDirective(const Text& line) {
-  for (int i = 0; i + 2 < line.len; ++i) {
+bool mayHoldHeaderDirective(std::string_view line) {
+  for (size_t i = 0; i + 2 < line.size(); ++i) {
     char a = upperChar(line[i]);
     if (a != 'O' && a != 'N' && a != 'C' && a != 'V') continue;
     char b = upperChar(line[i + 1]), c = upperChar(line[i + 2]);
@@ -53,11 +53,11 @@ void runPass() {
   }
   state.lineNumber = 0;
   state.location = state.origin;
-  Text line;
+  std::string_view line;
   while (state.sourceFile.readLine(line)) {
     ++state.lineNumber;
     if (state.pass == 0 && !mayHoldHeaderDirective(line)) continue;
-    splitLine(line.view());
+    splitLine(line);
     buildKeys();
     if (state.pass == 0)
       readHeaderDirective();
