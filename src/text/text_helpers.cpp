@@ -5,8 +5,10 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
 void upperCaseInto(Text& out, std::string_view s) {
-  out.assign(s);
-  for (int i = 0; i < out.len; ++i) out.chars[i] = upperChar(out.chars[i]);
+  size_t n = s.size() < static_cast<size_t>(Text::kCapacity) ? s.size() : static_cast<size_t>(Text::kCapacity);
+  const char* from = s.data();
+  for (size_t i = 0; i < n; ++i) out.chars[i] = upperChar(from[i]);
+  out.len = static_cast<int>(n);
 }
 
 Text upperCase(std::string_view s) {
@@ -89,6 +91,7 @@ std::string_view trimmedView(std::string_view s) {
 
 Text padRight(std::string_view s, int width, char fill) {
   Text t(s);
+  if (width > Text::kCapacity) width = Text::kCapacity;
   while (t.len < width) t.append(fill);
   return t;
 }
