@@ -137,7 +137,7 @@ void includeBinary() {
       ssize_t n = ::read(fd, block, left < static_cast<off_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failFileOperation(FileOp::read, name, errno);
-      if (n == 0) failFileOperation(FileOp::read, name, EIO);
+      if (n == 0) failFileOperation(FileOp::read, name, "the file ended before its size");
       state.objectFile.write(block, static_cast<size_t>(n));
       left -= n;
     }

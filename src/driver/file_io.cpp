@@ -64,6 +64,10 @@ bool writeAll(int fd, const char* data, size_t size) {
 }  // namespace
 
 void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
+  failFileOperation(op, name, std::string_view(errorNumber != 0 ? std::strerror(errorNumber) : "unknown error"));
+}
+
+void failFileOperation(FileOp op, std::string_view name, std::string_view reason) {
   for (OutputFile* f : openFiles)
     if (f != nullptr && f != failing) f->flushQuietly();
   std::string line = "QUORBEL: cannot ";
@@ -71,7 +75,7 @@ void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
   line += ' ';
   line += name;
   line += ": ";
-  line += errorNumber != 0 ? std::strerror(errorNumber) : "unknown error";
+  line += reason;
   line += '\n';
   (void)!::write(2, line.data(), line.size());
   std::_Exit(static_cast<int>(op));

@@ -16,6 +16,8 @@ enum class FileOp : int { create = 2, open = 3, read = 4, write = 5, seek = 6, s
 // the run with the operation's exit status. Output already written to other
 // open files is flushed first; nothing more is written to the failed file.
 [[noreturn]] void failFileOperation(FileOp op, std::string_view name, int errorNumber);
+// The same with a reason of the assembler's own.
+[[noreturn]] void failFileOperation(FileOp op, std::string_view name, std::string_view reason);
 
 // A file written through a buffer. Every failure ends the run.
 class OutputFile {

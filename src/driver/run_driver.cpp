@@ -114,12 +114,14 @@ void announce(std::string_view s, bool lineEnd) {
 void refuseToOverwriteSource() {
   struct stat source;
   if (::stat(std::string(state.sourceName.view()).c_str(), &source) != 0) return;
-  for (const Text* name : {&state.errorName, &state.listingName, &state.objectName, &state.romName,
-                           &state.labelName}) {
+  const Text* written[] = {&state.errorName, &state.objectName, &state.romName,
+                           state.optSaveListing ? &state.listingName : nullptr,
+                           state.optSaveLabels ? &state.labelName : nullptr};
+  for (const Text* name : written) {
     struct stat out;
-    if (::stat(std::string(name->view()).c_str(), &out) == 0 && out.st_dev == source.st_dev &&
-        out.st_ino == source.st_ino)
-      failFileOperation(FileOp::create, name->view(), EEXIST);
+    if (name != nullptr && ::stat(std::string(name->view()).c_str(), &out) == 0 &&
+        out.st_dev == source.st_dev && out.st_ino == source.st_ino)
+      failFileOperation(FileOp::create, name->view(), "it is the source file");
   }
 }
 
