@@ -241,6 +241,24 @@ TEST(Documentation, CommandsWorkAsWritten) {
   EXPECT_TRUE(fs::exists(home / ".local" / "share" / "man" / "man1" / "quorbel.1"));
 }
 
+// Every text in the header of messages (error messages, banner, usage text)
+// appears in the manual, so that a new message cannot go undocumented.
+TEST(Documentation, ManualListsEveryMessage) {
+  std::string manual = readFile(fs::path(QUORBEL_SOURCE_DIR) / "docs" / "manual.md");
+  std::replace(manual.begin(), manual.end(), '\n', ' ');  // a message may be wrapped onto the next line
+  std::string header = readFile(fs::path(QUORBEL_SOURCE_DIR) / "src" / "driver" / "messages.h");
+  int count = 0;
+  for (size_t open = header.find('"'); open != std::string::npos; open = header.find('"', open + 1)) {
+    size_t close = header.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos);
+    std::string text = header.substr(open + 1, close - open - 1);
+    ++count;
+    EXPECT_NE(manual.find(text), std::string::npos) << "not in docs/manual.md: \"" << text << "\"";
+    open = close;
+  }
+  EXPECT_GT(count, 20);
+}
+
 // The man page renders without a warning from the formatter.
 TEST(Documentation, ManPageRenders) {
   if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
