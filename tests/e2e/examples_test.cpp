@@ -218,8 +218,10 @@ TEST(Documentation, CommandsWorkAsWritten) {
             0)
       << readFile(log);
 
-  const std::string env = "cd '" + tree.string() + "' && HOME='" + home.string() + "' PATH='" +
-                          (home / ".local" / "bin").string() + "':\"$PATH\" ";
+  // The make that runs the tests may pass its own settings down; the commands
+  // are meant to run as a user would type them.
+  const std::string env = "cd '" + tree.string() + "' && unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR BUILD && HOME='" +
+                          home.string() + "' PATH='" + (home / ".local" / "bin").string() + "':\"$PATH\" ";
   bool installed = false;
   for (size_t i = 0; i < blocks.size(); ++i) {
     std::string commands;
