@@ -64,6 +64,10 @@ idle    BRA idle        ; wait forever
 ; Interrupts are never enabled; should one occur, it returns at once.
 ignore  RTI
 
+; BRK and COP are never executed on purpose: reaching one means that the CPU ran into data
+; or into a wrongly assembled instruction, so it stops here.
+crash   STP
+
 ; --- Internal cartridge header ($FFC0-$FFDF) ---------------------------------------------
 ; The assembler writes the title ($FFC0), ROM size ($FFD7), country ($FFD9, COU), version
 ; ($FFDB, VER) and the reset vector ($FFFC, from ORG). The program supplies the rest.
@@ -81,17 +85,17 @@ ignore  RTI
 ; --- Interrupt vectors ($FFE0-$FFFF): 16-bit addresses in bank 0 -----------------------
 ; Native mode
         DCW 0,0         ; $FFE0 unused
-        DCW ignore      ; $FFE4 COP
-        DCW ignore      ; $FFE6 BRK
+        DCW crash       ; $FFE4 COP
+        DCW crash       ; $FFE6 BRK
         DCW ignore      ; $FFE8 ABORT
         DCW ignore      ; $FFEA NMI (vertical blank)
         DCW 0           ; $FFEC unused
         DCW ignore      ; $FFEE IRQ
 ; Emulation mode
         DCW 0,0         ; $FFF0 unused
-        DCW ignore      ; $FFF4 COP
+        DCW crash       ; $FFF4 COP
         DCW 0           ; $FFF6 unused
         DCW ignore      ; $FFF8 ABORT
         DCW ignore      ; $FFFA NMI
         DCW start       ; $FFFC RESET: the CPU starts at "start" (the assembler writes ORG here)
-        DCW ignore      ; $FFFE IRQ and BRK
+        DCW crash       ; $FFFE BRK (and IRQ, which is never enabled)

@@ -199,6 +199,7 @@ TEST_F(EmulatorTest, ComputeProgramLeavesKnownValuesInWorkRam) {
 
     EXPECT_EQ(ram[0x0000], kDoneMarker);
     EXPECT_EQ(word(ram, 0x0002), 7) << "steps completed";
+    EXPECT_EQ(ram[0x0004], 0xC5) << "the CPU did not start at the origin";
 
     // Fibonacci numbers F(0) to F(24).
     uint32_t a = 0, b = 1;

@@ -5,6 +5,7 @@
 ; Results (work RAM, bank $7E; reached through its mirror at $0000-$1FFF of bank 0):
 ;   $0000        $A5 once every step has run
 ;   $0002        number of steps completed (word)
+;   $0004        $C5, written by the very first instruction (byte)
 ;   $0010        16-bit sum of the bytes of TABLE, read through (PTR),Y
 ;   $0012        program bank seen by the routine in bank 1 (byte)
 ;   $0014        3 * 1234 + 7, computed by the routine in bank 1 (word)
@@ -18,6 +19,7 @@
 
 MARKER      EQU $7E0000
 STEPS       EQU $02
+ENTRY       EQU $04
 SUM         EQU $10
 FARBANK     EQU $12
 FARRESULT   EQU $14
@@ -35,7 +37,11 @@ COPY2       EQU $0300
         ORG $8000
         NAM COMPUTE
 
-start   SEI
+; The first two instructions record that the CPU began exactly here: begun a byte or two
+; further on, it would leave another value in ENTRY, or none.
+start   LDX #$C5                ; 8 bits wide: the CPU is still in emulation mode
+        STX ENTRY
+        SEI
         CLC
         XCE                     ; native mode
         REP #$30                ; A, X and Y 16 bits wide
@@ -144,6 +150,8 @@ handler1 LDA.W #$BEEF
 
 ignore  RTI
 
+stop    STP
+
 HANDLERS DCW handler0,handler1
 
 TABLE   DCB "65C816",0,1,2,$7F,$80,$FE,$FF
@@ -154,8 +162,10 @@ TABLEEND
         PAD $FFD5
         DCB $20,$00,$00,$00,$00,$00,$00 ; LoROM, ROM only; the assembler fills in the rest
         DCW $FFFF,$0000         ; checksum complement and checksum (not computed)
-        DCW 0,0,ignore,ignore,ignore,ignore,0,ignore    ; native vectors
-        DCW 0,0,ignore,0,ignore,ignore,start,ignore     ; emulation vectors
+        DCW 0,0,stop,stop,ignore,ignore,0,ignore        ; native vectors: COP, BRK stop
+        DCW 0,0,stop,0,ignore,ignore,stop,stop          ; emulation vectors
+; The assembler writes the origin into the reset vector ($FFFC). The value placed there
+; above is replaced by it; were it not, the CPU would start at "stop" and do nothing.
 
 ; Bank 1 begins here, at $018000.
 hirom   SEI                     ; where a HiROM reading of the image would start the CPU
@@ -166,8 +176,7 @@ triple  STA SCRATCH
         ASL                     ; 2 * A
         CLC
         ADC SCRATCH             ; 3 * A
-        CLC
-        ADC.W #7
+        JSL addseven            ; a long call within bank 1
         PHA
         SEP #$20
         PHK
@@ -175,6 +184,11 @@ triple  STA SCRATCH
         STA FARBANK             ; the bank this routine runs in
         REP #$20
         PLA
+        RTL
+
+; A := A + 7; its JSL comes from the same bank, so the call must keep its bank byte $01.
+addseven CLC
+        ADC.W #7
         RTL
 
 ; The end of bank 1 looks like the header of a HiROM cartridge, and scores better than the
