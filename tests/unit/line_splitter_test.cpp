@@ -1,0 +1,240 @@
+// Cutting a source line into its label, operation, operand and comment
+// fields, and reading the source text line by line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/assembler_state.h"
+#include "driver/file_io.h"
+#include "support/test_support.h"
+#include "text/line_splitter.h"
+
+namespace {
+
+struct SplitCase {
+  std::string line;
+  const char* label;
+  const char* operation;
+  const char* operand;
+  const char* comment;
+};
+
+void expectSplit(const SplitCase& c) {
+  SCOPED_TRACE("line \"" + c.line + "\"");
+  LineFields f;
+  f.label = "stale";
+  f.operation = "stale";
+  f.operand = "stale";
+  f.comment = "stale";
+  splitLine(c.line, f);
+  EXPECT_EQ(f.label.view(), c.label);
+  EXPECT_EQ(f.operation.view(), c.operation);
+  EXPECT_EQ(f.operand.view(), c.operand);
+  EXPECT_EQ(f.comment.view(), c.comment);
+}
+
+TEST(LineSplitter, LabelOperationOperandComment) {
+  const SplitCase cases[] = {
+      {"LDA #$05", "", "LDA", "#$05", ""},
+      {"loop LDA #5 ; load", "loop", "LDA", "#5", " load"},
+      {"   START:", "START:", "", "", ""},
+      {"X: LDA #1;c", "X:", "LDA", "#1", "c"},
+      {"LABEL   NOP    ;   spaced  ", "LABEL", "NOP", "", "   spaced"},
+      {"X ; c", "X", "", "", " c"},
+      {"X = $10", "X", "=", "$10", ""},
+      {"A EQU 5", "A", "EQU", "5", ""},
+      {"T DCB 1, 2", "T", "DCB", "1, 2", ""},
+      {"x LDA label, X", "x", "LDA", "label, X", ""},  // no space removed after a label
+      {"LDAX #1", "LDAX", "#1", "", ""},
+      {"ABC.D 1", "ABC.D", "1", "", ""},  // five characters, but ABC is no operation word
+      {"LDA:W 1", "LDA:W", "1", "", ""},  // the fourth character must be "."
+      {"LDA.WX 1", "LDA.WX", "1", "", ""},
+  };
+  for (const SplitCase& c : cases) expectSplit(c);
+}
+
+TEST(LineSplitter, CommentOnlyAndEmptyLines) {
+  const SplitCase cases[] = {
+      {"; whole line", "", "", "", "whole line"},
+      {"   ;   indented  ", "", "", "", "indented"},
+      {";", "", "", "", ""},
+      {"", "", "", "", ""},
+      {" \t  \t ", "", "", "", ""},
+  };
+  for (const SplitCase& c : cases) expectSplit(c);
+}
+
+TEST(LineSplitter, FirstWordFromTheOperationTableIsTheOperation) {
+  const SplitCase cases[] = {
+      {"INC", "", "INC", "", ""},
+      {"nop", "", "nop", "", ""},
+      {"  LDA label, X", "", "LDA", "label,X", ""},  // the first space of the operand goes
+      {"LDA 1 + 2", "", "LDA", "1+ 2", ""},           // and only that one
+      {"LDA.L $123456", "", "LDA.L", "$123456", ""},
+      {"lda.w $1234", "", "lda.w", "$1234", ""},
+      {"ORG $8000", "", "ORG", "$8000", ""},
+      {"EQU 5", "", "EQU", "5", ""},
+      {"DCB 1,2", "", "DCB", "1,2", ""},
+      {"INT $8000", "", "INT", "$8000", ""},
+      // "DB" and "DW" have two letters and stay labels as the first word.
+      {"DB 1,2", "DB", "1,2", "", ""},
+      {"DW 1", "DW", "1", "", ""},
+  };
+  for (const SplitCase& c : cases) expectSplit(c);
+}
+
+TEST(LineSplitter, DcAndDsAsFirstWordKeepTheSpace) {
+  const SplitCase cases[] = {
+      {"DC.B 1, 2", "", "DC.B", "1, 2", ""},
+      {"DS 10", "", "DS", "10", ""},
+      {"DS.W 4", "", "DS.W", "4", ""},
+      {"dc.b 1", "", "dc.b", "1", ""},
+      {"DC", "", "DC", "", ""},
+      {"ds 1 2 3", "", "ds", "1 2 3", ""},
+      {"DC. 1", "DC.", "1", "", ""},     // three characters: a label
+      {"DC.BX 1", "DC.BX", "1", "", ""},  // five characters: a label
+  };
+  for (const SplitCase& c : cases) expectSplit(c);
+}
+
+TEST(LineSplitter, TitleKeepsTheSpaceBetweenItsWords) {
+  const SplitCase cases[] = {
+      {"NAM MY GAME", "", "NAM", "MY GAME", ""},
+      {"nam My Game ; title", "", "nam", "My Game", " title"},
+      {"T NAM MY GAME", "T", "NAM", "MY GAME", ""},
+      {"NAM GAME", "", "NAM", "GAME", ""},
+      {"NAM", "", "NAM", "", ""},
+  };
+  for (const SplitCase& c : cases) expectSplit(c);
+}
+
+TEST(LineSplitter, QuotesHideCommentMarksAndSpaces) {
+  const SplitCase cases[] = {
+      {"DCB 'a;b' ; c", "", "DCB", "'a;b'", " c"},
+      {"DCB \"a;b\" ; c", "", "DCB", "\"a;b\"", " c"},
+      // The apostrophe turns the one quoted state off, the closing double
+      // quote turns it on again: the ";" is no comment mark.
+      {"DCB \"it's\" ; c", "", "DCB", "\"it's\" ; c", ""},
+      {"DCB 'a b',1", "", "DCB", "'a b',1", ""},
+      // A quoted space does not end the operation word...
+      {"DB 'a b' 1", "DB", "'a b'", "1", ""},
+      // ...but quotes do not protect the label.
+      {"'a b' NOP", "'a", "b' NOP", "", ""},
+      {"T DCB ';' ;x", "T", "DCB", "';'", "x"},
+  };
+  for (const SplitCase& c : cases) expectSplit(c);
+}
+
+TEST(LineSplitter, TabsBecomeEightSpaces) {
+  const SplitCase cases[] = {
+      {"\tLDA\t#1", "", "LDA", "#1", ""},
+      {"LOOP\tNOP\t;\tdone", "LOOP", "NOP", "", "        done"},
+      {"DCB '\t'", "", "DCB", "'        '", ""},
+  };
+  for (const SplitCase& c : cases) expectSplit(c);
+}
+
+TEST(LineSplitter, LongLinesStayWithin255Characters) {
+  // A full line without ";" splits like a short one.
+  std::string operand(249, 'B');
+  expectSplit({"X LDA " + operand, "X", "LDA", operand.c_str(), ""});
+  // A ";" as the last of 255 characters is still found.
+  std::string body(253, 'C');
+  expectSplit({"Y" + body + ";", ("Y" + body).c_str(), "", "", ""});
+  // Tabs that grow the line beyond 255 characters lose what lies beyond:
+  // 3 + 31 * 8 + 6 = 257 characters, the last two are cut.
+  expectSplit({"LDA" + std::string(31, '\t') + "#12345", "", "LDA", "#123", ""});
+}
+
+TEST(LineSplitter, SetsTheStatementFieldsOfTheState) {
+  AssemblerFixture fx;
+  state.labelKey = "KEPT";
+  splitLine("loop LDA #5 ; load");
+  EXPECT_EQ(state.labelField.view(), "loop");
+  EXPECT_EQ(state.operationField.view(), "LDA");
+  EXPECT_EQ(state.operandField.view(), "#5");
+  EXPECT_EQ(state.commentField.view(), " load");
+  EXPECT_EQ(state.labelKey.view(), "KEPT");  // the keys are not the splitter's
+  splitLine("; only");
+  EXPECT_EQ(state.labelField.view(), "");
+  EXPECT_EQ(state.operationField.view(), "");
+  EXPECT_EQ(state.operandField.view(), "");
+  EXPECT_EQ(state.commentField.view(), "only");
+}
+
+TEST(LineSplitter, TitleOfTheRomImageKeepsItsSpace) {
+  const char* sources[] = {"NAM MY GAME\r\n NOP\r\n", "T NAM MY GAME\r\n NOP\r\n"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    TempDir dir;
+    dir.write("game.asm", source);
+    RunResult r = runQuorbel(dir.path(), {"game.asm"});
+    ASSERT_EQ(r.status, 0);
+    std::string rom = dir.read("game.smc");
+    ASSERT_GE(rom.size(), 512u + 0x7FC0 + 21);
+    EXPECT_EQ(rom.substr(512 + 0x7FC0, 21), "MY GAME" + std::string(13, ' ') + "0");
+  }
+}
+
+// The lines that SourceReader gives for a file's content.
+std::vector<std::string> readLines(const std::string& content) {
+  TempDir dir;
+  dir.write("src.asm", content);
+  static SourceReader reader;  // large buffer: keep it off the stack
+  std::vector<std::string> lines;
+  if (!reader.open(dir.file("src.asm"))) {
+    ADD_FAILURE() << "cannot open the source";
+    return lines;
+  }
+  Text line;
+  while (reader.readLine(line)) lines.emplace_back(line.view());
+  reader.close();
+  return lines;
+}
+
+TEST(SourceReading, LineEndsAndEndOfText) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::string content;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+      {"LF alone and CR alone", "A\nB\rC", {"A", "B", "C"}},
+      {"empty lines", "A\r\n\r\n\n\rB", {"A", "", "", "", "B"}},
+      {"LF CR is two line ends", "A\n\rB", {"A", "", "B"}},
+      {"no line end at the end", "A\r\nB", {"A", "B"}},
+      {"empty file", "", {}},
+      {"character 26 ends the text", "A\r\nB\x1A" "C\r\nD\r\n", {"A", "B"}},
+      {"character 26 at a line start", "A\r\n\x1A" "B", {"A"}},
+      {"NUL is an ordinary character", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readLines(c.content), c.lines);
+  }
+}
+
+TEST(SourceReading, LongLinesAreCutAt255) {
+  std::string longLine;
+  for (int i = 0; i < 300; ++i) longLine.push_back(static_cast<char>('A' + i % 26));
+  std::vector<std::string> lines = readLines(longLine + "\r\nNEXT\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], longLine.substr(0, 255));
+  EXPECT_EQ(lines[1], "NEXT");
+}
+
+TEST(SourceReading, LineEndsThatStraddleTheReadBuffer) {
+  // CR as the last byte of one 64 KB block and LF as the first of the next
+  // are one line end; so are long lines that straddle it.
+  std::string content;
+  while (content.size() + 100 <= 65535 - 300) content += std::string(98, 'x') + "\r\n";
+  content += std::string(65535 - content.size(), 'y');  // 300 to 399 of them, up to offset 65534
+  content += "\r\nZ\r\n";                               // CR at 65535, LF at 65536
+  std::vector<std::string> lines = readLines(content);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 1], "Z");
+  EXPECT_EQ(lines[lines.size() - 2].size(), 255u);  // the long "y" line, cut
+}
+
+}  // namespace
