@@ -253,6 +253,32 @@ TEST(ExpressionEvaluator, ForwardReferenceCountsAsZeroInPass1) {
   EXPECT_TRUE(fx.takeMessages().empty());
 }
 
+TEST(ExpressionEvaluator, DecidedFormsInStatements) {
+  // The forms that a sign after an operator or a lone "*" take, as the
+  // encoders and data directives see them (pass 2, at $8000).
+  const struct {
+    const char* line;
+    const char* code;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {" BRA *", "80 FE", {}},          // branches to itself
+      {" LDA #2*-3", "A9 FA", {}},      // -6
+      {" DCB 6/-2,5--3,-2*-3", "FD 08 06", {}},
+      {" DCW $9000-*", "00 10", {}},    // $9000 minus the location $8000
+      {" LDA #1/0", "A9 00", {"Division by zero"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    AssemblerFixture fx;
+    state.location = 0x8000;
+    state.lineNumber = 1;
+    EXPECT_EQ(fx.statement(c.line, 2), c.messages);
+    std::string code(state.codeText.view());
+    while (!code.empty() && code.back() == ' ') code.pop_back();
+    EXPECT_EQ(code, c.code);
+  }
+}
+
 TEST(ExpressionEvaluator, ReadNumber) {
   const struct {
     const char* text;

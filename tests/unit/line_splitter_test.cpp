@@ -121,6 +121,8 @@ TEST(LineSplitter, QuotesHideCommentMarksAndSpaces) {
       // ...but quotes do not protect the label.
       {"'a b' NOP", "'a", "b' NOP", "", ""},
       {"T DCB ';' ;x", "T", "DCB", "';'", "x"},
+      // Quotes count for the comment mark from the start of the line.
+      {"A'B ;c", "A'B", ";c", "", ""},
   };
   for (const SplitCase& c : cases) expectSplit(c);
 }
