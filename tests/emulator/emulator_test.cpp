@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -240,6 +242,8 @@ TEST_F(EmulatorTest, RunsAreRepeatableAndTheClockSeedsThePowerOnState) {
     ASSERT_TRUE(assemble(kExamples / "hello.asm", rom));
     Emulation first, second, otherClock;
     ASSERT_TRUE(emulate(rom, 2, first));
+    // The core reads the clock in whole seconds: the second run starts in another second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_TRUE(emulate(rom, 2, second));
     ASSERT_TRUE(emulate(rom, 2, otherClock, "--clock 86400"));
     EXPECT_TRUE(first.wram == second.wram);
