@@ -12,10 +12,15 @@ title, ROM size, country, version and reset vector.  The generated programs
 assemble those fields themselves, so the patch changes nothing there; it is
 applied anyway so that any program compares exactly.
 
+With --labels, QUORBEL's label file (option $) is compared with 64tass's
+label list (option -l) as well: every name with the same value (QUORBEL's
+names are upper case and at most 18 characters long).
+
 Exit status 0 when the files agree; 1 with the first differences otherwise.
 """
 
 import argparse
+import re
 import sys
 
 BANK = 0x8000
@@ -44,6 +49,41 @@ def address(offset, origin):
     return bank << 16 | 0x8000 | first % BANK
 
 
+def read_quorbel_labels(path):
+    labels = {}
+    with open(path, newline="") as f:
+        for line in f:
+            name, value = line.rstrip("\r\n").split(" = ")
+            labels[name.strip()] = int(value, 16)
+    return labels
+
+
+def read_tass_labels(path):
+    labels = {}
+    with open(path) as f:
+        for line in f:
+            m = re.match(r"(\S+)\s*=\s*(\$?)([0-9a-fA-F]+)\s*$", line)
+            if m:
+                labels[m.group(1).upper()[:18]] = int(m.group(3), 16 if m.group(2) else 10)
+    return labels
+
+
+def compare_labels(qpath, tpath, show):
+    q = read_quorbel_labels(qpath)
+    t = read_tass_labels(tpath)
+    bad = [n for n in q if n in t and (q[n] & 0xFFFFFFF) != (t[n] & 0xFFFFFFF)]
+    missing = [n for n in t if n not in q] + [n for n in q if n not in t]
+    if not bad and not missing:
+        print("same labels: %d" % len(q))
+        return True
+    print("LABELS DIFFER: %d values, %d names" % (len(bad), len(missing)))
+    for n in bad[:show]:
+        print("  %s: quorbel %07X, 64tass %07X" % (n, q[n], t[n]))
+    for n in missing[:show]:
+        print("  %s: in one file only" % n)
+    return False
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("obj")
@@ -53,7 +93,11 @@ def main():
     ap.add_argument("--version", type=int, default=1)
     ap.add_argument("--origin", type=lambda s: int(s, 0), default=0x008000)
     ap.add_argument("--show", type=int, default=8, help="differences to list")
+    ap.add_argument("--labels", nargs=2, metavar=("LAB", "TASSLABELS"))
     args = ap.parse_args()
+    labels_ok = True
+    if args.labels:
+        labels_ok = compare_labels(args.labels[0], args.labels[1], args.show)
     with open(args.obj, "rb") as f:
         got = f.read()
     with open(args.bin, "rb") as f:
@@ -61,7 +105,7 @@ def main():
     want = expected_object(raw, args.title, args.country, args.version, args.origin)
     if got == want:
         print("same bytes: %d (%d from 64tass)" % (len(got), len(raw)))
-        return 0
+        return 0 if labels_ok else 1
     print("DIFFERENT: object %d bytes, expected %d (64tass %d)"
           % (len(got), len(want), len(raw)))
     shown = 0

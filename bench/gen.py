@@ -46,7 +46,7 @@ BRANCHES = "BCC BCS BEQ BMI BNE BPL BRA BVC BVS".split()
 
 CODE_PREFIX = ("LOOP SKIP NEXT DONE WAIT INIT CALC DRAW READ SEND MOVE FILL "
                "COPY TEST EXIT HANDLE UPDATE SPRITE SOUND TILE SCROLL VBLANK "
-               "JOY DMA FADE").split()
+               "JOY DMA FADE CONTROLLER ScreenInit").split()
 DATA_PREFIX = "TBL MSG DATA PAL GFX PTRS MAP TXT LUT WAVE".split()
 
 WORDS = ("the quick brown fox jumps over lazy dog player score level enemy "
@@ -527,6 +527,14 @@ class Generator:
                      "        %s -" % mn.lower())
             self.advance(2)
             return
+        if rng.random() < 0.03:
+            k = rng.choice((2, 3, 4, 5, 6, 8, 10, 16, -2, -4, -8))
+            if (self.loc & 0xFFFF) + k >= 0x8000 and (self.loc & 0xFFFF) + k <= 0xFFFF:
+                e = "*%+d" % k
+                self.put("%s%s %s%s" % (self.indent(), self.qcase(mn), e, self.tail()),
+                         "        %s %s" % (mn.lower(), e))
+                self.advance(2)
+                return
         self.stmt("rel", 2, (mn,))
 
     def jumps(self):
@@ -1023,6 +1031,9 @@ class Generator:
         for it in self.items:
             if isinstance(it, Stmt):
                 q, t = self.render(it)
+                # names are told apart without regard to case
+                if '"' not in q and self.rng.random() < 0.04:
+                    q = q.lower()
             else:
                 q, t = it
             qout.append(q)
