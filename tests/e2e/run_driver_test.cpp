@@ -1,0 +1,314 @@
+// The assembler as a program: banner and usage text, options, output names,
+// pass texts and summaries, the range line, the error log, the reading of
+// the source text (line ends, Ctrl-Z, NUL, long lines) and the unreadable
+// source.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kBanner =
+    "\r\n"
+    "\r\n"
+    "QUORBEL Version 1.05\r\n"
+    "Cross assembler for the 65C816 (SNES, LoROM)\r\n"
+    "Release of 22 December 2026\r\n"
+    "\r\n";
+
+const std::string kUsage =
+    "Usage: QUORBEL -<options> <source code>\r\n"
+    "\r\n"
+    "Options:\r\n"
+    "   S.. Show listings to screen       L.. Save LST file\r\n"
+    "   $.. Save LAB file                 #.. Show line numbers\r\n"
+    "\r\n"
+    "If no extension is given a default of .ASM will be used.\r\n";
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RunDriver, UsageText) {
+  ASSERT_EQ(kUsage.find("L.. Save LST file") - kUsage.find("   S.. "), 37u) << "second entry in column 38";
+  const std::vector<std::vector<std::string>> argumentLists = {{}, {"--help"}, {"--version"}};
+  for (const auto& args : argumentLists) {
+    SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+    TempDir dir;
+    RunResult r = runQuorbel(dir.path(), args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner + kUsage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(filesIn(dir.path()).empty()) << "a file was created";
+  }
+}
+
+// "--help" with a source name after it is an option argument like any other:
+// its letters hold an L, so the listing file is saved.
+TEST(RunDriver, HelpBeforeASourceNameIsAnOptionArgument) {
+  TempDir dir;
+  dir.write("prog.asm", " NOP\r\n");
+  RunResult r = runQuorbel(dir.path(), {"--help", "prog"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(dir.exists("prog.obj"));
+  EXPECT_TRUE(dir.exists("prog.lst"));
+  EXPECT_EQ(r.out.find("Usage"), std::string::npos);
+}
+
+// The screen from pass 2's text up to its summary (of a two-line source).
+std::string pass2Screen(const std::string& out) {
+  size_t from = out.find("Pass 2");
+  size_t to = out.find(": 2 Lines, ", from);
+  if (from == std::string::npos || to == std::string::npos) return "(no pass 2)";
+  return out.substr(from, to - from);
+}
+
+TEST(RunDriver, Options) {
+  const std::string source = "START NOP\r\n NOP\r\n";
+  const std::string line1 = "     1 008000  EA            START           NOP                    ";
+  const std::string line2 = "     2 008001  EA                            NOP                    ";
+  const std::string listed = "Pass 2" + line1 + "\r\n" + line2 + "\r\n";
+  const std::string numbered = "Pass 2     1 008000\r\n     2 008001\r\n";
+  const std::string quiet = "Pass 2";
+  struct OptionCase {
+    std::vector<std::string> args;
+    std::string screen;  // pass 2's part of the screen
+    bool listing, labels;
+  };
+  const OptionCase cases[] = {
+      {{"game"}, quiet, false, false},
+      {{"-sl", "game"}, listed, true, false},
+      {{"/$#", "game.asm"}, numbered, false, true},
+      {{"-x", "game.asm"}, quiet, false, false},
+      {{"-S#", "game"}, listed, false, false},
+      {{"/L", "game"}, quiet, true, false},
+      {{"-#", "game"}, numbered, false, false},
+      // A first argument that is no option argument is the source name; the
+      // second argument is ignored.
+      {{"game.asm", "-sl"}, quiet, false, false},
+  };
+  for (const OptionCase& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    TempDir dir;
+    dir.write("game.asm", source);
+    RunResult r = runQuorbel(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(pass2Screen(r.out), c.screen);
+    EXPECT_EQ(dir.exists("game.lst"), c.listing);
+    if (c.listing) {
+      EXPECT_EQ(dir.read("game.lst"), line1 + "\r\n" + line2 + "\r\n");
+    }
+    EXPECT_EQ(dir.exists("game.lab"), c.labels);
+    EXPECT_TRUE(dir.exists("game.obj"));
+    EXPECT_TRUE(dir.exists("game.smc"));
+    EXPECT_TRUE(dir.exists("game.err"));
+  }
+}
+
+TEST(RunDriver, OutputNames) {
+  struct NameCase {
+    const char* sourceFile;  // created before the run
+    const char* argument;
+    const char* prefix;      // of the five output names
+  };
+  const NameCase cases[] = {
+      {"GAME.ASM", "GAME.ASM", "GAME."},
+      {"game.asm", "game", "game."},
+      {"game.s", "game.s", "game."},
+      {"GAME.TAR.ASM", "GAME.TAR.ASM", "GAME."},
+      // The first "." of the whole name, folders included.
+      {"work.v2/game.asm", "work.v2/game.asm", "work."},
+      // A "." in a folder name: no ".asm" is appended.
+      {"work.v2/game", "work.v2/game", "work."},
+      {"sub/game.asm", "sub/game.asm", "sub/game."},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.argument);
+    TempDir dir;
+    std::filesystem::create_directories(std::filesystem::path(dir.file(c.sourceFile)).parent_path());
+    dir.write(c.sourceFile, "START NOP\r\n");
+    RunResult r = runQuorbel(dir.path(), {"-l$", c.argument});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* extension : {"obj", "smc", "err", "lab", "lst"})
+      EXPECT_TRUE(dir.exists(std::string(c.prefix) + extension)) << c.prefix << extension;
+    EXPECT_EQ(dir.read(c.sourceFile), "START NOP\r\n");
+  }
+}
+
+// "../game.asm" has its first "." at the very start: the output names are
+// ".obj" and its siblings in the current folder.
+TEST(RunDriver, SourceInTheParentFolder) {
+  TempDir dir;
+  dir.write("game.asm", " NOP\r\n");
+  std::filesystem::create_directory(dir.file("sub"));
+  RunResult r = runQuorbel(dir.file("sub"), {"../game.asm"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* name : {"sub/.obj", "sub/.smc", "sub/.err"}) EXPECT_TRUE(dir.exists(name)) << name;
+}
+
+// An option argument without a source name reads the source ".asm".
+TEST(RunDriver, OptionArgumentWithoutSourceName) {
+  {
+    TempDir dir;
+    RunResult r = runQuorbel(dir.path(), {"-l"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read(".err"), "Pass 0ERROR in line 0: Unable to read source file\r\n");
+    EXPECT_TRUE(dir.exists(".lst"));
+  }
+  {
+    TempDir dir;
+    dir.write(".asm", " NOP\r\n");
+    RunResult r = runQuorbel(dir.path(), {"-l"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(dir.exists(".obj"));
+    EXPECT_TRUE(dir.exists(".smc"));
+  }
+}
+
+TEST(RunDriver, PassTextsSummariesAndErrorLog) {
+  TempDir dir;
+  dir.write("prog.asm", "START NOP\r\nW DCW UNDEF\r\n DCB 300\r\n");
+  RunResult r = runQuorbel(dir.path(), {"prog"});
+  EXPECT_EQ(r.status, 0);
+  const std::string log =
+      "Pass 0: 3 Lines, 0 Errors, 0 Labels\r\n"
+      "Pass 1ERROR in line 3: Data size too large, truncating\r\n"
+      ": 3 Lines, 1 Errors, 2 Labels\r\n"
+      "Pass 2ERROR in line 2: Undefined label in UNDEF\r\n"
+      "ERROR in line 3: Data size too large, truncating\r\n"
+      ": 3 Lines, 2 Errors, 2 Labels\r\n"
+      "008000-008004\r\n";
+  EXPECT_EQ(dir.read("prog.err"), log);
+  EXPECT_EQ(r.out, kBanner + log + "\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(hexOf(dir.read("prog.obj").substr(0, 4)), "EA 00 00 2C");
+  EXPECT_TRUE(dir.exists("prog.smc"));
+}
+
+// The range line and the summaries for sources that move the origin and the
+// location in the ways that matter.
+TEST(RunDriver, RangeLine) {
+  struct RangeCase {
+    const char* name;
+    std::string source;
+    int lines;
+    std::string range;
+  };
+  const RangeCase cases[] = {
+      {"empty source", "", 0, "008000-008000"},
+      {"comments only", "; one\r\n; two\r\n", 2, "008000-008000"},
+      {"0x130 bytes", " DS $12F\r\n NOP\r\n", 2, "008000-008130"},
+      {"across a bank end", " ORG $FFFE\r\n LDA $1234\r\n", 2, "00FFFE-018001"},
+      {"origin in the lower half", " ORG $1000\r\n; c\r\n NOP\r\n", 3, "001000-009001"},
+      {"the last ORG decides", " ORG $9000\r\n NOP\r\n org $A000\r\n NOP\r\n", 4, "00A000-00A002"},
+      {"a label in ORG is undefined in pass 0", "X EQU $9000\r\n ORG X\r\n NOP\r\n", 3, "000000-008001"},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("prog.asm", c.source);
+    RunResult r = runQuorbel(dir.path(), {"prog"});
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> log = crlfLines(dir.read("prog.err"));
+    ASSERT_EQ(log.size(), 4u) << dir.read("prog.err");
+    std::string lines = std::to_string(c.lines) + " Lines, 0 Errors, ";
+    EXPECT_EQ(log[0], "Pass 0: " + lines + "0 Labels");
+    EXPECT_EQ(log[1].substr(0, 8 + lines.size()), "Pass 1: " + lines);
+    EXPECT_EQ(log[2].substr(0, 8 + lines.size()), "Pass 2: " + lines);
+    EXPECT_EQ(log[3], c.range);
+  }
+}
+
+TEST(RunDriver, ListingLocationsFollowTheOrigin) {
+  TempDir dir;
+  dir.write("prog.asm", " ORG $1000\r\n; c\r\n NOP\r\n");
+  ASSERT_EQ(runQuorbel(dir.path(), {"-l", "prog"}).status, 0);
+  std::vector<std::string> listing = crlfLines(dir.read("prog.lst"));
+  ASSERT_EQ(listing.size(), 3u);
+  EXPECT_EQ(listing[0].substr(0, 13), "     1 001000");
+  EXPECT_EQ(listing[1].substr(0, 13), "     2 009000");
+  EXPECT_EQ(listing[2].substr(0, 13), "     3 009000");
+}
+
+// CR LF, LF and CR each end a line; Ctrl-Z ends the text; NUL is an
+// ordinary character; a line is cut at 255 characters.
+TEST(RunDriver, SourceText) {
+  std::string longLine = "T DCB ";
+  for (int i = 0; i < 125; ++i) longLine += "1,";
+  longLine += " NOP";  // beyond character 255
+  struct TextCase {
+    const char* name;
+    std::string source;
+    int lines;
+    std::string object;  // the first bytes of the object file
+  };
+  const TextCase cases[] = {
+      {"CR LF", " DCB 1\r\n DCB 2\r\n", 2, "01 02"},
+      {"LF alone", " DCB 1\n DCB 2\n", 2, "01 02"},
+      {"CR alone", " DCB 1\r DCB 2\r", 2, "01 02"},
+      {"mixed, last line without an end", " DCB 1\n DCB 2\r DCB 3\r\n DCB 4", 4, "01 02 03 04"},
+      {"LF then CR is two line ends", " DCB 1\n\r DCB 2", 3, "01 02"},
+      {"Ctrl-Z ends the text", " DCB 1\r\n\x1A DCB 2\r\n", 1, "01"},
+      {"Ctrl-Z inside a line", " DCB 1\x1A DCB 2\r\n", 1, "01"},
+      {"NUL is a character", std::string(" DCB \"a\0b\"\r\n", 12), 1, "61 00 62"},
+      {"line cut at 255 characters", longLine + "\r\n DCB 9\r\n", 2, hexOf(std::string(125, '\1') + "\x09")},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("prog.asm", c.source);
+    RunResult r = runQuorbel(dir.path(), {"prog"});
+    EXPECT_EQ(r.status, 0);
+    std::string lines = ": " + std::to_string(c.lines) + " Lines, 0 Errors";
+    EXPECT_EQ(crlfLines(dir.read("prog.err"))[2].substr(6, lines.size()), lines);
+    std::string object = dir.read("prog.obj");
+    size_t n = (c.object.size() + 1) / 3;
+    EXPECT_EQ(hexOf(object.substr(0, n)), c.object);
+    EXPECT_EQ(object[n], '\0') << "more bytes than expected";
+  }
+}
+
+TEST(RunDriver, UnreadableSource) {
+  struct MissingCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool folder;  // the source name is a folder
+    const char* log;
+    bool listing;
+  };
+  const MissingCase cases[] = {
+      {"missing file", {"missing"}, false, "missing.err", false},
+      {"missing file with a listing", {"-l", "missing.asm"}, false, "missing.err", true},
+      {"folder", {"missing"}, true, "missing.err", false},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.folder) std::filesystem::create_directory(dir.file("missing.asm"));
+    RunResult r = runQuorbel(dir.path(), c.args);
+    const std::string line = "Pass 0ERROR in line 0: Unable to read source file\r\n";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kBanner + line);
+    EXPECT_EQ(dir.read(c.log), line);
+    EXPECT_EQ(dir.exists("missing.lst"), c.listing);
+    if (c.listing) {
+      EXPECT_EQ(dir.read("missing.lst"), "");
+    }
+    EXPECT_FALSE(dir.exists("missing.obj"));
+    EXPECT_FALSE(dir.exists("missing.smc"));
+  }
+}
+
+}  // namespace
