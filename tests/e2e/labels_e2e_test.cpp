@@ -129,6 +129,44 @@ TEST(LabelsEndToEnd, ForwardEquateTakesItsFinalValueInPass2) {
   EXPECT_NE(r.out.find("Pass 2: 3 Lines, 0 Errors, 2 Labels"), std::string::npos) << r.out;
 }
 
+TEST(LabelsEndToEnd, LabelsOnDirectivesWithoutALabelStep) {
+  // ORG, NAM, COU, VER, INT, BIN and PAD lines define no label; the label of
+  // the line after them takes the location they lead to.
+  TempDir dir;
+  dir.write("data.bin", "abc");
+  dir.write("prog.asm",
+            "O ORG $8000\r\n"
+            "N NAM GAME\r\n"
+            "C COU 1\r\n"
+            "V VER 1\r\n"
+            "I INT $8000\r\n"
+            " NOP\r\n"
+            "P PAD\r\n"
+            "B BIN data.bin\r\n"
+            "Q NOP\r\n"
+            " LDA.L O\r\n");
+  RunResult r = runQuorbel(dir.path(), {"-$", "prog.asm"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(crlfLines(dir.read("prog.lab")), std::vector<std::string>{labelLine("Q", 0x018003)});
+  EXPECT_NE(r.out.find("ERROR in line 10: Undefined label in O"), std::string::npos) << r.out;
+}
+
+TEST(LabelsEndToEnd, BackLabelIsTheLatestMinusLineAndIsNeverReset) {
+  // Pass 2 starts with the back label of the last "-" line of pass 1.
+  TempDir dir;
+  dir.write("prog.asm",
+            " LDA.W #-\r\n"
+            "- NOP\r\n"
+            " LDA.W #-\r\n"
+            "- NOP\r\n");
+  RunResult r = runQuorbel(dir.path(), {"-$", "prog.asm"});
+  ASSERT_EQ(r.status, 0);
+  std::string object = dir.read("prog.obj");
+  ASSERT_GE(object.size(), 8u);
+  EXPECT_EQ(hexOf(object.substr(0, 8)), "A9 07 80 EA A9 03 80 EA");
+  EXPECT_FALSE(dir.exists("prog.lab"));  // "-" is no entry of the table
+}
+
 TEST(LabelsEndToEnd, TwentyThousandLabelsEachReferencedSeveralTimes) {
   // 16000 location labels in bank 0, each line holding the address of another
   // one (a permutation: forward and backward references), then 4000 equates
