@@ -1,0 +1,154 @@
+// Output files that cannot be created, written or reopened end the run at
+// once with "QUORBEL: cannot <operation> <file>: <reason>" and the exit
+// status of the operation: 2 create, 3 open, 5 write.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kBanner =
+    "\r\n\r\nQUORBEL Version 1.05\r\nCross assembler for the 65C816 (SNES, LoROM)\r\nRelease of 22 December 2026\r\n\r\n";
+
+enum class Fault { folder, full };
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* source;     // of prog.asm
+  const char* faulty;     // the output name that is a folder or a link to /dev/full
+  Fault fault;
+  int status;
+  std::string message;    // standard error, without its line end
+  std::string screenEnd;  // how the screen output ends
+  std::vector<const char*> absent;
+};
+
+std::string withoutLineEnd(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+std::string reason(int error) { return std::strerror(error); }
+
+TEST(FileFaults, UnwritableOutputs) {
+  const std::string full = reason(ENOSPC), folder = reason(EISDIR);
+  const FaultCase cases[] = {
+      {"error log is a folder", {"prog"}, " NOP\r\n", "prog.err", Fault::folder, 2,
+       "QUORBEL: cannot create prog.err: " + folder, kBanner, {"prog.obj", "prog.smc"}},
+      {"error log is a link to /dev/full", {"-$", "prog"}, "START NOP\r\n", "prog.err", Fault::full, 5,
+       "QUORBEL: cannot write prog.err: " + full, "008000-008001\r\n\r\n", {"prog.lab"}},
+      {"listing is a folder", {"-l", "prog"}, " NOP\r\n", "prog.lst", Fault::folder, 2,
+       "QUORBEL: cannot create prog.lst: " + folder, kBanner, {"prog.obj", "prog.smc"}},
+      {"listing is a link to /dev/full", {"-l$", "prog"}, "START NOP\r\n", "prog.lst", Fault::full, 5,
+       "QUORBEL: cannot write prog.lst: " + full, "008000-008001\r\n\r\n", {"prog.lab"}},
+      {"object is a folder", {"prog"}, " NOP\r\n", "prog.obj", Fault::folder, 2,
+       "QUORBEL: cannot create prog.obj: " + folder, "Pass 2", {"prog.smc"}},
+      {"object is a link to /dev/full", {"prog"}, " NOP\r\n", "prog.obj", Fault::full, 5,
+       "QUORBEL: cannot write prog.obj: " + full, "Pass 2", {"prog.smc"}},
+      // Nothing is written to the object in pass 2: the padding of the ROM
+      // image builder is the first write that fails.
+      {"object is a link to /dev/full, empty program", {"prog"}, "", "prog.obj", Fault::full, 5,
+       "QUORBEL: cannot write prog.obj: " + full, "Pass 2", {"prog.smc"}},
+      {"ROM image is a folder", {"prog"}, " NOP\r\n", "prog.smc", Fault::folder, 2,
+       "QUORBEL: cannot create prog.smc: " + folder, "Pass 2", {}},
+      {"ROM image is a link to /dev/full", {"prog"}, " NOP\r\n", "prog.smc", Fault::full, 5,
+       "QUORBEL: cannot write prog.smc: " + full, "Pass 2", {}},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("prog.asm", c.source);
+    if (c.fault == Fault::folder)
+      ASSERT_EQ(::mkdir(dir.file(c.faulty).c_str(), 0755), 0);
+    else
+      ASSERT_EQ(::symlink("/dev/full", dir.file(c.faulty).c_str()), 0);
+    RunResult r = runQuorbel(dir.path(), c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(withoutLineEnd(r.err), c.message);
+    ASSERT_GE(r.out.size(), c.screenEnd.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - c.screenEnd.size()), c.screenEnd);
+    for (const char* name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
+    EXPECT_EQ(dir.read("prog.asm"), c.source);
+  }
+}
+
+// The error log and the listing file hold what was written before the
+// failure: here up to the pass text of pass 2.
+TEST(FileFaults, FilesWrittenBeforeAFailureStay) {
+  TempDir dir;
+  dir.write("prog.asm", " NOP\r\n");
+  ASSERT_EQ(::mkdir(dir.file("prog.smc").c_str(), 0755), 0);
+  RunResult r = runQuorbel(dir.path(), {"-l", "prog"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(dir.read("prog.err"),
+            "Pass 0: 1 Lines, 0 Errors, 0 Labels\r\nPass 1: 1 Lines, 0 Errors, 0 Labels\r\nPass 2");
+  EXPECT_EQ(dir.read("prog.lst"), "     1 008000  EA                            NOP                    \r\n");
+  EXPECT_EQ(hexOf(dir.read("prog.obj").substr(0, 1)), "EA");
+}
+
+TEST(FileFaults, OutputInsideAMissingFolder) {
+  TempDir dir;
+  RunResult r = runQuorbel(dir.path(), {"nowhere/prog.asm"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot create nowhere/prog.err: " + reason(ENOENT));
+  EXPECT_EQ(r.out, kBanner);
+}
+
+// Runs the assembler as an unprivileged user with every permission bit
+// masked: the files it creates cannot be opened again.
+RunResult runUnprivileged(const TempDir& dir, const std::vector<std::string>& args) {
+  RunResult result;
+  std::string outName = dir.file("stdout.txt"), errName = dir.file("stderr.txt");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(121);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(122);
+    ::umask(0777);
+    std::vector<char*> argv;
+    std::string exe = QUORBEL_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(123);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = dir.read("stdout.txt");
+  result.err = dir.read("stderr.txt");
+  return result;
+}
+
+// The object file is created with no permission at all, so the ROM image
+// builder cannot open it again.
+TEST(FileFaults, ObjectCannotBeReopened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to switch to an unprivileged user";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  dir.write("prog.asm", " NOP\r\n");
+  RunResult r = runUnprivileged(dir, {"prog"});
+  ASSERT_LT(r.status, 120) << "the child could not be set up";
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot open prog.obj: " + reason(EACCES));
+  EXPECT_EQ(r.out.substr(r.out.size() - 6), "Pass 2");
+  EXPECT_FALSE(dir.exists("prog.smc"));
+}
+
+}  // namespace
