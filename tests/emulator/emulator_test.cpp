@@ -81,8 +81,8 @@ protected:
         core_ = findCore();
         if (core_.empty())
             GTEST_SKIP() << "SNES core not installed: tests/emulator/fetch-core.sh fetches it";
-        char pattern[] = "/tmp/quorbel-emu-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "quorbel-emu-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
 
