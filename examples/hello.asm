@@ -27,6 +27,7 @@ MARKER   EQU $7E0000    ; first byte of work RAM: set to $A5 once the set-up is 
 ; --- Header values that the assembler writes into the ROM image -------------------------
         ORG $8000       ; address of the first byte (the default, so this line is optional)
         NAM HELLO       ; title in the internal cartridge header ($FFC0)
+; COU and VER would set the country ($FFD9) and version ($FFDB) bytes; both default to 1.
 
 ; --- Start-up -----------------------------------------------------------------------------
 ; The CPU starts here after a reset: in 6502 emulation mode, with 8-bit registers.
