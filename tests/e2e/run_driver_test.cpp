@@ -197,6 +197,22 @@ TEST(RunDriver, PassTextsSummariesAndErrorLog) {
   EXPECT_TRUE(dir.exists("prog.smc"));
 }
 
+// With S, a statement's error lines come before its listing line; the error
+// log gets the error lines only.
+TEST(RunDriver, ErrorLinesBeforeTheirListingLine) {
+  TempDir dir;
+  dir.write("prog.asm", " NOP\r\n DCB 256\r\n");
+  RunResult r = runQuorbel(dir.path(), {"-s", "prog"});
+  EXPECT_EQ(r.status, 0);
+  const std::string error = "ERROR in line 2: Data size too large, truncating\r\n";
+  EXPECT_EQ(pass2Screen(r.out),
+            "Pass 2     1 008000  EA                            NOP                    \r\n" + error +
+                "     2 008001  00                            DCB    256             \r\n");
+  EXPECT_EQ(dir.read("prog.err"),
+            "Pass 0: 2 Lines, 0 Errors, 0 Labels\r\nPass 1" + error + ": 2 Lines, 1 Errors, 0 Labels\r\nPass 2" +
+                error + ": 2 Lines, 1 Errors, 0 Labels\r\n008000-008002\r\n");
+}
+
 // The range line and the summaries for sources that move the origin and the
 // location in the ways that matter.
 TEST(RunDriver, RangeLine) {
@@ -248,6 +264,10 @@ TEST(RunDriver, SourceText) {
   std::string longLine = "T DCB ";
   for (int i = 0; i < 125; ++i) longLine += "1,";
   longLine += " NOP";  // beyond character 255
+  // The source is read in blocks: line ends and statements that straddle
+  // the end of a block.
+  const std::string crAtBlockEnd = ";" + std::string(65534, 'x') + "\r\n DCB 1\r\n";
+  const std::string statementAcrossBlocks = ";" + std::string(65530, 'x') + "\r\n DCB 7\r\n";
   struct TextCase {
     const char* name;
     std::string source;
@@ -264,6 +284,8 @@ TEST(RunDriver, SourceText) {
       {"Ctrl-Z inside a line", " DCB 1\x1A DCB 2\r\n", 1, "01"},
       {"NUL is a character", std::string(" DCB \"a\0b\"\r\n", 12), 1, "61 00 62"},
       {"line cut at 255 characters", longLine + "\r\n DCB 9\r\n", 2, hexOf(std::string(125, '\1') + "\x09")},
+      {"CR and LF in two blocks", crAtBlockEnd, 2, "01"},
+      {"statement in two blocks", statementAcrossBlocks, 2, "07"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
