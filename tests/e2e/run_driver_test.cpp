@@ -8,12 +8,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
 
 namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream f(std::string(QUORBEL_SOURCE_DIR) + "/tests/fixtures/driver/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
 
 const std::string kBanner =
     "\r\n"
@@ -331,6 +340,34 @@ TEST(RunDriver, UnreadableSource) {
     EXPECT_FALSE(dir.exists("missing.obj"));
     EXPECT_FALSE(dir.exists("missing.smc"));
   }
+}
+
+// Every output file of a small program, each compared whole with the
+// layout that its format gives.
+TEST(RunDriver, EveryOutputFileOfAProgram) {
+  TempDir dir;
+  dir.write("layout.asm", fixture("layout.asm"));
+  RunResult r = runQuorbel(dir.path(), {"-l$", "layout"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("layout.lst"), fixture("layout.lst"));
+  EXPECT_EQ(dir.read("layout.err"), fixture("layout.err"));
+  EXPECT_EQ(dir.read("layout.lab"), fixture("layout.lab"));
+  EXPECT_EQ(r.out, kBanner + fixture("layout.err") + "\r\n");
+
+  // The object: the program's bytes, the padding with its $80 at $7FFD, and
+  // the header fields (title "Layout Test", version 2, reset vector $8000).
+  std::string object = bytesOf("A9 05 E8 D0 FD 48 69 00 34 12 0F 80 00 00 00 EA 2C");
+  object.resize(32768, '\0');
+  object.replace(0x7FC0, 21, "Layout Test" + std::string(9, ' ') + "0");
+  object[0x7FD7] = '\x0B';
+  object[0x7FD9] = '\x01';
+  object[0x7FDB] = '\x01';
+  object[0x7FFC] = '\x00';
+  object[0x7FFD] = '\x80';
+  EXPECT_TRUE(dir.read("layout.obj") == object) << hexOf(dir.read("layout.obj").substr(0, 17));
+  std::string copier(512, '\0');
+  copier[0] = 4;
+  EXPECT_TRUE(dir.read("layout.smc") == copier + object);
 }
 
 }  // namespace
