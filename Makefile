@@ -3,7 +3,23 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build demo test install clean
+# AddressSanitizer and UndefinedBehaviorSanitizer build of the assembler and
+# its tests; any report fails the test that caused it.
+SANITIZE_BUILD ?= $(BUILD)-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+               UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# libFuzzer run: make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=15
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_MAX_LEN ?= 20000
+FUZZ_EXE = $(FUZZ_BUILD)/fuzz_assembler
+FUZZ_FLAGS = -dict=fuzz/quorbel.dict -max_len=$(FUZZ_MAX_LEN) -timeout=30 -rss_limit_mb=4096 \
+             -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/
+
+.PHONY: all build demo test install clean sanitize fuzz-build fuzz fuzz-regressions
 
 all: build
 
@@ -20,5 +36,29 @@ test: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz-build:
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/make_seeds.sh $(FUZZ_BUILD)/seeds
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+
+# Replays every input that once found a fault.
+fuzz-regressions: fuzz-build
+	$(FUZZ_EXE) $(FUZZ_FLAGS) -runs=1 $(wildcard fuzz/regressions/*) $(FUZZ_BUILD)/seeds/*
+
+# Fuzzes for FUZZ_SECONDS with FUZZ_JOBS processes sharing one corpus; a
+# crash, hang, sanitizer report or leak stops the run with its input saved in
+# $(FUZZ_BUILD)/artifacts.
+fuzz: fuzz-regressions
+	$(FUZZ_EXE) $(FUZZ_FLAGS) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
+	  $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds fuzz/regressions
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,145 @@
+// libFuzzer target: assembles arbitrary bytes as a source in a scratch folder
+// (the input layout is in fuzz_input.h), with and without option letters,
+// beside files for BIN lines to include.
+//
+// Every run must end normally: a fatal file failure (std::_Exit) inside the
+// scratch folder, a crash, a sanitizer report, a leak or a descriptor left
+// open is a fault, and so is an object or ROM image of the wrong size.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/run_driver.h"
+#include "fuzz_input.h"
+
+namespace {
+
+std::string scratch;
+bool insideRun = false;
+int scratchFolder = -1, startFolder = -1;  // libFuzzer's own paths are relative to the start folder
+
+void writeFile(const std::string& name, const std::string& content) {
+  std::string path = scratch + "/" + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(content.data(), 1, content.size(), f) != content.size() || std::fclose(f) != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+}
+
+void removeScratch() {
+  if (scratch.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  scratch.clear();
+}
+
+// The open descriptors that lead into the scratch folder (the run's own
+// files); the folder itself is held open by this target and not counted.
+int descriptorsInScratch(bool print) {
+  int count = 0;
+  DIR* d = ::opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string link = std::string("/proc/self/fd/") + e->d_name;
+    char target[4096];
+    ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::strncmp(target, scratch.c_str(), scratch.size()) == 0 && target[scratch.size()] == '/') {
+      ++count;
+      if (print) std::fprintf(stderr, "still open: %s\n", target);
+    }
+  }
+  ::closedir(d);
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorbel-fuzz-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  scratch = name.data();
+  std::atexit(removeScratch);
+  scratchFolder = ::open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  startFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scratchFolder < 0 || startFolder < 0) {
+    std::perror("open folder");
+    std::abort();
+  }
+  for (const auto& [name, content] : fuzzinput::binFiles()) writeFile(name, content);
+  // The screen goes nowhere; libFuzzer reports on standard error.
+  int null = ::open("/dev/null", O_WRONLY);
+  if (null < 0 || ::dup2(null, 1) < 0) {
+    std::perror("/dev/null");
+    std::abort();
+  }
+  ::close(null);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (::fchdir(scratchFolder) != 0) std::abort();
+  for (const char* name : fuzzinput::kOutputNames) ::unlink(name);
+  writeFile(fuzzinput::kSourceName, fuzzinput::source(data, size));
+  std::vector<std::string> args = fuzzinput::arguments(data[0]);
+  std::vector<const char*> argv = {"quorbel"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+
+  insideRun = true;
+  int status = runAssembler(static_cast<int>(argv.size()), argv.data());
+  insideRun = false;
+  if (status != 0) {
+    std::fprintf(stderr, "runAssembler returned %d\n", status);
+    std::abort();
+  }
+  if (descriptorsInScratch(false) != 0) {
+    descriptorsInScratch(true);
+    std::abort();
+  }
+  // The run always leaves the error log, the object and the ROM image, the
+  // image one copier header longer than the object.
+  struct stat obj, smc, err;
+  if (::stat("in.obj", &obj) != 0 || ::stat("in.smc", &smc) != 0 || ::stat("in.err", &err) != 0) {
+    std::fprintf(stderr, "an output file is missing\n");
+    std::abort();
+  }
+  if (obj.st_size % 32768 != 0 || obj.st_size == 0 || smc.st_size != obj.st_size + 512) {
+    std::fprintf(stderr, "object %lld bytes, image %lld bytes\n", static_cast<long long>(obj.st_size),
+                 static_cast<long long>(smc.st_size));
+    std::abort();
+  }
+  if (::fchdir(startFolder) != 0) std::abort();
+  return 0;
+}
+
+// The fuzz build links with --wrap=_Exit: a fatal file failure inside the
+// scratch folder becomes an abort, so that libFuzzer keeps the input.
+// libFuzzer's own exits pass through.
+extern "C" [[noreturn]] void __real__Exit(int status);
+extern "C" [[noreturn]] void __wrap__Exit(int status) {
+  if (insideRun) {
+    std::fprintf(stderr, "fatal stop of the run with status %d\n", status);
+    std::abort();
+  }
+  removeScratch();  // libFuzzer ends its jobs with _Exit
+  __real__Exit(status);
+}

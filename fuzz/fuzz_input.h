@@ -1,0 +1,55 @@
+// How a fuzz input becomes a run of the assembler; shared by the fuzz target
+// and the test that replays the saved inputs.
+//
+// The first byte chooses the command line, the rest is the source text
+// (written as "in.asm"):
+//   bit 7 clear: no option argument, the source name alone;
+//   bit 7 set:   an option argument first, "-" (or "/" when bit 4 is set)
+//                followed by the letters of bits 0 to 3: s, L, $ and #.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fuzzinput {
+
+inline const char kSourceName[] = "in.asm";
+inline const char* const kOutputNames[] = {"in.obj", "in.smc", "in.err", "in.lab", "in.lst"};
+
+// The arguments after the program name.
+inline std::vector<std::string> arguments(uint8_t choice) {
+  std::vector<std::string> args;
+  if (choice & 0x80) {
+    std::string options = (choice & 0x10) ? "/" : "-";
+    if (choice & 1) options += 's';
+    if (choice & 2) options += 'L';
+    if (choice & 4) options += '$';
+    if (choice & 8) options += '#';
+    args.push_back(options);
+  }
+  args.push_back(kSourceName);
+  return args;
+}
+
+inline std::string source(const uint8_t* data, size_t size) {
+  return size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+}
+
+// Files beside the source for BIN lines to include: upper- and lower-case
+// names, empty, small, one bank, two banks and a size that is no multiple of
+// a bank.
+inline std::vector<std::pair<std::string, std::string>> binFiles() {
+  auto pattern = [](size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + 3);
+    return s;
+  };
+  return {{"EMPTY.BIN", ""},          {"GFX.BIN", pattern(100)},   {"gfx.bin", pattern(7)},
+          {"font.bin", pattern(944)}, {"BANK.BIN", pattern(32768)}, {"TWO.BIN", pattern(65536)},
+          {"ODD.BIN", pattern(40000)}};
+}
+
+}  // namespace fuzzinput
