@@ -106,9 +106,9 @@ TEST(FileFaults, OutputInsideAMissingFolder) {
   EXPECT_EQ(r.out, kBanner);
 }
 
-// Runs the assembler as an unprivileged user with every permission bit
-// masked: the files it creates cannot be opened again.
-RunResult runUnprivileged(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs the assembler as an unprivileged user, with the given mask for the
+// permissions of the files it creates.
+RunResult runUnprivileged(const TempDir& dir, const std::vector<std::string>& args, mode_t mask) {
   RunResult result;
   std::string outName = dir.file("stdout.txt"), errName = dir.file("stderr.txt");
   pid_t pid = ::fork();
@@ -118,7 +118,7 @@ RunResult runUnprivileged(const TempDir& dir, const std::vector<std::string>& ar
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(121);
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(122);
-    ::umask(0777);
+    ::umask(mask);
     std::vector<char*> argv;
     std::string exe = QUORBEL_EXE;
     argv.push_back(exe.data());
@@ -143,12 +143,53 @@ TEST(FileFaults, ObjectCannotBeReopened) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   dir.write("prog.asm", " NOP\r\n");
-  RunResult r = runUnprivileged(dir, {"prog"});
+  RunResult r = runUnprivileged(dir, {"prog"}, 0777);
   ASSERT_LT(r.status, 120) << "the child could not be set up";
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot open prog.obj: " + reason(EACCES));
   EXPECT_EQ(r.out.substr(r.out.size() - 6), "Pass 2");
   EXPECT_FALSE(dir.exists("prog.smc"));
+}
+
+// Read-only places: root writes anywhere, so these run as an unprivileged
+// user.
+TEST(FileFaults, ReadOnlyFolderAndFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to switch to an unprivileged user";
+  struct ReadOnlyCase {
+    const char* name;
+    const char* readOnly;  // a file that exists, owned by root, read-only; nullptr: the folder is read-only
+    std::vector<std::string> args;
+    std::string message;
+    std::vector<const char*> absent;
+  };
+  const std::string denied = reason(EACCES);
+  const ReadOnlyCase cases[] = {
+      {"read-only folder", nullptr, {"prog"}, "QUORBEL: cannot create prog.err: " + denied, {"prog.err"}},
+      {"read-only error log", "prog.err", {"prog"}, "QUORBEL: cannot create prog.err: " + denied, {"prog.obj"}},
+      {"read-only listing", "prog.lst", {"-l", "prog"}, "QUORBEL: cannot create prog.lst: " + denied, {"prog.obj"}},
+      {"read-only object", "prog.obj", {"prog"}, "QUORBEL: cannot create prog.obj: " + denied, {"prog.smc"}},
+      {"read-only ROM image", "prog.smc", {"prog"}, "QUORBEL: cannot create prog.smc: " + denied, {}},
+  };
+  for (const ReadOnlyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("prog.asm", " NOP\r\n");
+    if (c.readOnly) {
+      dir.write(c.readOnly, "old");
+      ASSERT_EQ(::chmod(dir.file(c.readOnly).c_str(), 0444), 0);
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    } else {
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    }
+    RunResult r = runUnprivileged(dir, c.args, 022);
+    ASSERT_LT(r.status, 120) << "the child could not be set up";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(withoutLineEnd(r.err), c.message);
+    for (const char* name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
+    if (c.readOnly) {
+      EXPECT_EQ(dir.read(c.readOnly), "old");
+    }
+  }
 }
 
 }  // namespace
