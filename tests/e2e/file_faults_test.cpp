@@ -144,6 +144,7 @@ TEST(FileFaults, ObjectCannotBeReopened) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   dir.write("prog.asm", " NOP\r\n");
   RunResult r = runUnprivileged(dir, {"prog"}, 0777);
+  if (r.status == 123) GTEST_SKIP() << "the assembler cannot be run by an unprivileged user";
   ASSERT_LT(r.status, 120) << "the child could not be set up";
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot open prog.obj: " + reason(EACCES));
@@ -182,6 +183,7 @@ TEST(FileFaults, ReadOnlyFolderAndFiles) {
       ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     }
     RunResult r = runUnprivileged(dir, c.args, 022);
+    if (r.status == 123) GTEST_SKIP() << "the assembler cannot be run by an unprivileged user";
     ASSERT_LT(r.status, 120) << "the child could not be set up";
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(withoutLineEnd(r.err), c.message);
