@@ -201,8 +201,14 @@ TEST(DirectivesEndToEnd, LargeBinaryIsStreamed) {
     ASSERT_EQ(::pwrite(fd, "END", 3, size - 3), 3);
     ::close(fd);
   }
+  const rlim_t limit = 16 << 20;
+  // A build that needs more than the limit for itself (sanitizers reserve
+  // large shadow areas) cannot show anything here.
+  dir.write("empty.asm", "");
+  if (runWithAddressSpace(dir.path(), {"empty"}, limit) != 0)
+    GTEST_SKIP() << "the assembler does not start within " << (limit >> 20) << " MiB of address space";
   dir.write("prog.asm", " BIN BIG.BIN\r\n DCB 7\r\n");
-  ASSERT_EQ(runWithAddressSpace(dir.path(), {"prog"}, 16 << 20), 0);
+  ASSERT_EQ(runWithAddressSpace(dir.path(), {"prog"}, limit), 0);
   struct stat st;
   ASSERT_EQ(::stat(dir.file("prog.obj").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, size + 32768);
