@@ -277,6 +277,7 @@ TEST(RunDriver, SourceText) {
   // the end of a block.
   const std::string crAtBlockEnd = ";" + std::string(65534, 'x') + "\r\n DCB 1\r\n";
   const std::string statementAcrossBlocks = ";" + std::string(65530, 'x') + "\r\n DCB 7\r\n";
+  const std::string longLineAcrossBlocks = " DCB 5 ;" + std::string(70000, 'x') + "\r\n DCB 6\r\n";
   struct TextCase {
     const char* name;
     std::string source;
@@ -295,6 +296,7 @@ TEST(RunDriver, SourceText) {
       {"line cut at 255 characters", longLine + "\r\n DCB 9\r\n", 2, hexOf(std::string(125, '\1') + "\x09")},
       {"CR and LF in two blocks", crAtBlockEnd, 2, "01"},
       {"statement in two blocks", statementAcrossBlocks, 2, "07"},
+      {"long line across two blocks", longLineAcrossBlocks, 2, "05 06"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
