@@ -101,6 +101,7 @@ void OutputFile::attach(int fd, std::string_view name) {
 }
 
 void OutputFile::write(const void* data, size_t size) {
+  if (size == 0) return;
   const char* p = static_cast<const char*>(data);
   if (used_ + size > sizeof(buffer_)) {
     flush();

@@ -1,14 +1,22 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cstdint>
 
+// An empty view may carry a null pointer, which the memory routines must
+// not be given even for zero bytes.
 void Text::assign(std::string_view s) {
+  if (s.empty()) {
+    len = 0;
+    return;
+  }
   int n = static_cast<int>(std::min<size_t>(s.size(), kCapacity));
   std::memmove(chars, s.data(), static_cast<size_t>(n));
   len = n;
 }
 
 void Text::append(std::string_view s) {
+  if (s.empty()) return;
   int n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(kCapacity - len)));
   std::memmove(chars + len, s.data(), static_cast<size_t>(n));
   len += n;
@@ -28,11 +36,13 @@ void Text::replace(int pos, int count, std::string_view s) {
   if (pos > len) pos = len;
   if (count < 0) count = 0;
   if (count > len - pos) count = len - pos;
+  if (s.empty() && count == 0) return;
   int n = static_cast<int>(std::min<size_t>(s.size(), kCapacity));
   // s may point into this text: then work from a copy of it.
   char copy[kCapacity + 1];
   const char* from = s.data();
-  if (from >= chars && from < chars + kCapacity + 1) {
+  auto at = reinterpret_cast<uintptr_t>(from), base = reinterpret_cast<uintptr_t>(chars);
+  if (at >= base && at < base + sizeof(chars)) {
     std::memcpy(copy, from, static_cast<size_t>(n));
     from = copy;
   }
@@ -41,13 +51,13 @@ void Text::replace(int pos, int count, std::string_view s) {
   int newPos = pos + n;          // where the tail starts afterwards
   if (newPos >= kCapacity) {
     int keep = kCapacity - pos;
-    std::memcpy(chars + pos, from, static_cast<size_t>(keep));
+    if (keep > 0) std::memcpy(chars + pos, from, static_cast<size_t>(keep));
     len = kCapacity;
     return;
   }
   int keptTail = std::min(tail, kCapacity - newPos);
   std::memmove(chars + newPos, chars + pos + count, static_cast<size_t>(keptTail));
-  std::memcpy(chars + pos, from, static_cast<size_t>(n));
+  if (n > 0) std::memcpy(chars + pos, from, static_cast<size_t>(n));
   len = newPos + keptTail;
 }
 
