@@ -54,6 +54,11 @@ WORDS = ("the quick brown fox jumps over lazy dog player score level enemy "
          "power ready sound music select option high time life").split()
 STRING_PUNCT = ".,;:!?-+*/#$%&()=_@"
 
+# Files included with BIN: name -> contents (the same in every run).
+_tiles = random.Random(6502)
+BINARIES = {"TILES%d.BIN" % i: bytes(_tiles.randrange(256) for _ in range(n))
+            for i, n in enumerate((32, 64, 128, 256))}
+
 # Widths of an address operand: 1 direct, 2 absolute, 3 long.
 PRESET = 2          # automatic width of a forward operand in pass 1
 PRESET_LONG_ONLY = 3
@@ -583,6 +588,18 @@ class Generator:
         self.loc = nxt
         self.since_label = 0
         self.label_line()
+        if self.rng.random() < 0.5:
+            self.binary()
+
+    def binary(self):
+        """Tiles included from a file, under a label of their own line."""
+        self.label_line("data")
+        name = self.rng.choice(sorted(BINARIES))
+        size = len(BINARIES[name])
+        q = "        BIN %s" % (name if self.rng.random() < 0.3 else name.lower())
+        self.put(q, '        .binary "%s"' % name)
+        self.loc += size
+        self.since_label += size
 
     def header(self):
         """The internal cartridge header at $00FFC0-$00FFFF."""
@@ -629,6 +646,7 @@ class Generator:
         self.label_line()
         for _ in range(8):
             self.equ_line()
+        self.binary()
         limit0 = 0xFFC0 - 160
         reserve = 24
         while len(self.items) < self.target - reserve:
@@ -1062,6 +1080,9 @@ def main():
     os.makedirs(args.outdir, exist_ok=True)
     g.write(os.path.join(args.outdir, stem + ".asm"),
             os.path.join(args.outdir, stem + ".s"))
+    for name, data in BINARIES.items():
+        with open(os.path.join(args.outdir, name), "wb") as f:
+            f.write(data)
     print("%s: %d lines, %d labels, %d constants, ends at $%06X"
           % (stem, len(g.items), len(g.lab_names),
              sum(len(v) for v in g.equ.values()), g.loc), file=sys.stderr)
