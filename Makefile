@@ -8,6 +8,7 @@ PREFIX ?= /usr/local
 SANITIZE_BUILD ?= $(BUILD)-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+               LSAN_OPTIONS=suppressions=$(abspath fuzz/lsan.supp) \
                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # libFuzzer run: make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=15

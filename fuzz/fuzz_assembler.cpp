@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -95,9 +94,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  if (::fchdir(scratchFolder) != 0) std::abort();
+namespace {
+
+[[noreturn]] void fault(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+std::string readOutput(const char* name) {
+  std::string content;
+  FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return content;
+  char block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) content.append(block, n);
+  std::fclose(f);
+  return content;
+}
+
+// One run of the input in the scratch folder; gives the output files.
+std::vector<std::string> assemble(const uint8_t* data, size_t size) {
   for (const char* name : fuzzinput::kOutputNames) ::unlink(name);
   writeFile(fuzzinput::kSourceName, fuzzinput::source(data, size));
   std::vector<std::string> args = fuzzinput::arguments(data[0]);
@@ -107,26 +123,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   insideRun = true;
   int status = runAssembler(static_cast<int>(argv.size()), argv.data());
   insideRun = false;
-  if (status != 0) {
-    std::fprintf(stderr, "runAssembler returned %d\n", status);
-    std::abort();
-  }
+  if (status != 0) fault("the run did not end with status 0");
   if (descriptorsInScratch(false) != 0) {
     descriptorsInScratch(true);
-    std::abort();
+    fault("the run left files open");
   }
-  // The run always leaves the error log, the object and the ROM image, the
-  // image one copier header longer than the object.
-  struct stat obj, smc, err;
-  if (::stat("in.obj", &obj) != 0 || ::stat("in.smc", &smc) != 0 || ::stat("in.err", &err) != 0) {
-    std::fprintf(stderr, "an output file is missing\n");
-    std::abort();
-  }
-  if (obj.st_size % 32768 != 0 || obj.st_size == 0 || smc.st_size != obj.st_size + 512) {
-    std::fprintf(stderr, "object %lld bytes, image %lld bytes\n", static_cast<long long>(obj.st_size),
-                 static_cast<long long>(smc.st_size));
-    std::abort();
-  }
+  std::vector<std::string> outputs;
+  for (const char* name : fuzzinput::kOutputNames) outputs.push_back(readOutput(name));
+  return outputs;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (::fchdir(scratchFolder) != 0) std::abort();
+  std::vector<std::string> first = assemble(data, size);
+  // Always the object, the ROM image one copier header longer, and the error
+  // log ending in the range line.
+  const std::string &obj = first[0], &smc = first[1], &log = first[2];
+  if (obj.empty() || obj.size() % 32768 != 0) fault("the object is not padded to whole banks");
+  if (smc.size() != obj.size() + 512 || smc.compare(512, std::string::npos, obj) != 0)
+    fault("the ROM image is not the object behind a copier header");
+  if (log.size() < 15 || log.compare(log.size() - 2, 2, "\r\n") != 0 || log[log.size() - 9] != '-')
+    fault("the error log does not end with the range line");
+  // Every eighth input runs twice: nothing of the run before may change the
+  // next one (runAssembler resets all state).
+  if (size % 8 == 0 && assemble(data, size) != first) fault("a second run of the same input differs");
   if (::fchdir(startFolder) != 0) std::abort();
   return 0;
 }
