@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/char_scan.h"
+
 namespace {
 
 // Output files that are open, so that a failed run can still hand over what
@@ -194,6 +196,11 @@ bool SourceReader::readLine(Text& line) {
   return got;
 }
 
+// Position of the first CR, LF or character 26 at or after from, or end_.
+size_t SourceReader::lineEndFrom(size_t from) const {
+  return from + findFirstOf3(reinterpret_cast<const char*>(buffer_) + from, end_ - from, '\n', '\r', 26);
+}
+
 bool SourceReader::readLine(std::string_view& line) {
   line = std::string_view();
   if (atEnd_) return false;
@@ -220,11 +227,7 @@ bool SourceReader::readLine(std::string_view& line) {
       }
     }
     size_t start = pos_;
-    while (pos_ < end_) {
-      unsigned char c = buffer_[pos_];
-      if (c == '\n' || c == '\r' || c == 26) break;
-      ++pos_;
-    }
+    pos_ = lineEndFrom(pos_);
     std::string_view run(reinterpret_cast<const char*>(buffer_) + start, pos_ - start);
     if (!run.empty()) any = true;
     if (carried) {

@@ -74,6 +74,7 @@ class SourceReader {
 
  private:
   bool fill();
+  size_t lineEndFrom(size_t from) const;
   int fd_ = -1;
   size_t pos_ = 0, end_ = 0;
   bool atEnd_ = false;

@@ -2,6 +2,7 @@
 
 #include "driver/assembler_state.h"
 #include "encoder/operation_table.h"
+#include "text/char_scan.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -35,43 +36,50 @@ void expandTabs(std::string_view line, Text& w) {
 
 // The first word reads as an operation when it has three characters, or five
 // with "." fourth, and its first three, upper-cased, are in the table.
-bool isOperationWord(const Text& word) {
-  if (!(word.len == 3 || (word.len == 5 && word[3] == '.'))) return false;
+bool isOperationWord(std::string_view word) {
+  if (!(word.size() == 3 || (word.size() == 5 && word[3] == '.'))) return false;
   char key[3] = {upperChar(word[0]), upperChar(word[1]), upperChar(word[2])};
   return findOperation(std::string_view(key, 3)) >= 0;
 }
 
-bool isDataWord(const Text& word) {
-  if (word.len == 2) {
-    char a = upperChar(word[0]), b = upperChar(word[1]);
-    return a == 'D' && (b == 'C' || b == 'S');
-  }
-  if (word.len == 4) {
-    char a = upperChar(word[0]), b = upperChar(word[1]);
-    return a == 'D' && (b == 'C' || b == 'S') && word[2] == '.';
-  }
-  return false;
+bool isDataWord(std::string_view word) {
+  if (word.size() != 2 && !(word.size() == 4 && word[2] == '.')) return false;
+  char a = upperChar(word[0]), b = upperChar(word[1]);
+  return a == 'D' && (b == 'C' || b == 'S');
 }
 
-bool isTitleWord(const Text& word) {
-  return word.len == 3 && upperChar(word[0]) == 'N' && upperChar(word[1]) == 'A' && upperChar(word[2]) == 'M';
+bool isTitleWord(std::string_view word) {
+  return word.size() == 3 && upperChar(word[0]) == 'N' && upperChar(word[1]) == 'A' && upperChar(word[2]) == 'M';
 }
 
-// operand := operation + separator + operand; operation := former label.
-void takeFirstWord(Fields& f, bool keepSpace) {
-  int gap = (keepSpace && !f.operand.empty()) ? 1 : 0;
-  f.operand.insert(0, f.operation.view());
-  if (gap != 0) f.operand.insert(f.operation.len, " ");
-  f.operation = f.label;
-  f.label.clear();
+std::string_view trimmedRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+size_t skipSpaces(std::string_view w, size_t p, size_t end) {
+  while (p < end && w[p] == ' ') ++p;
+  return p;
+}
+
+// Index of the first ";" outside quotes at or after from, or npos.
+size_t commentMark(std::string_view w, size_t from) {
+  bool quoted = false;
+  for (size_t i = from; i < w.size();) {
+    i += findFirstOf3(w.data() + i, w.size() - i, ';', '\'', '"');
+    if (i >= w.size()) break;
+    if (w[i] != ';')
+      quoted = !quoted;
+    else if (!quoted)
+      return i;
+    ++i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
 
 static void splitInto(std::string_view line, Fields f) {
-  f.label.clear();
-  f.operation.clear();
-  f.operand.clear();
   f.comment.clear();
 
   // The working text: the line itself unless it holds tabs to expand.
@@ -81,26 +89,16 @@ static void splitInto(std::string_view line, Fields f) {
     expandTabs(w, expanded);
     w = expanded.view();
   }
-  while (!w.empty() && w.back() == ' ') w.remove_suffix(1);
-  size_t lead = 0;
-  while (lead < w.size() && w[lead] == ' ') ++lead;
+  w = trimmedRight(w);
+  size_t lead = skipSpaces(w, 0, w.size());
 
-  // Comment mark: the first ";" outside quotes.
-  bool quoted = false;
-  size_t mark = std::string_view::npos;
-  for (size_t i = lead; i < w.size(); ++i) {
-    char c = w[i];
-    if (isQuote(c)) {
-      quoted = !quoted;
-    } else if (c == ';' && !quoted) {
-      mark = i;
-      break;
-    }
-  }
+  size_t mark = commentMark(w, lead);
   size_t end = w.size();
   if (mark == lead) {
-    f.comment.assign(w.substr(mark + 1));
-    trimLeading(f.comment);
+    f.label.clear();
+    f.operation.clear();
+    f.operand.clear();
+    f.comment.assign(w.substr(skipSpaces(w, mark + 1, w.size())));
     return;
   }
   if (mark != std::string_view::npos) {
@@ -111,29 +109,38 @@ static void splitInto(std::string_view line, Fields f) {
   // Label: up to the first space.
   size_t p = lead;
   while (p < end && w[p] != ' ') ++p;
-  f.label.assign(w.substr(lead, p - lead));
-  while (p < end && w[p] == ' ') ++p;
+  std::string_view label = w.substr(lead, p - lead);
+  p = skipSpaces(w, p, end);
 
   // Operation: up to the first space outside quotes.
-  quoted = false;
+  bool quoted = false;
   size_t q = p;
   while (q < end && (quoted || w[q] != ' ')) {
     if (isQuote(w[q])) quoted = !quoted;
     ++q;
   }
-  f.operation.assign(w.substr(p, q - p));
-  while (q < end && w[q] == ' ') ++q;
+  // An open quote can carry the operation word up to the comment mark.
+  std::string_view operation = trimmedRight(w.substr(p, q - p));
+  q = skipSpaces(w, q, end);
+  std::string_view operand = trimmedRight(w.substr(q, end - q));
 
-  f.operand.assign(w.substr(q, end - q));
-  trimTrailing(f.operation);  // an open quote can carry it up to the comment mark
-  trimTrailing(f.operand);
-
-  if (isOperationWord(f.label)) {
-    // A title keeps the space between its words.
-    takeFirstWord(f, isTitleWord(f.label));
-  } else if (isDataWord(f.label)) {
-    takeFirstWord(f, true);
+  bool title = false;
+  if (isOperationWord(label)) {
+    title = isTitleWord(label);  // a title keeps the space between its words
+  } else if (!isDataWord(label)) {
+    f.label.assign(label);
+    f.operation.assign(operation);
+    f.operand.assign(operand);
+    return;
+  } else {
+    title = true;  // DC and DS keep that space too
   }
+  // The first word is the operation; the former operation word leads the operand.
+  f.operand.assign(operation);
+  if (title && !operand.empty()) f.operand.append(' ');
+  f.operand.append(operand);
+  f.operation.assign(label);
+  f.label.clear();
 }
 
 void splitLine(std::string_view line, LineFields& fields) {
