@@ -11,6 +11,7 @@
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "output/listing_output.h"
+#include "text/char_scan.h"
 #include "text/line_splitter.h"
 #include "text/text_helpers.h"
 
@@ -31,9 +32,9 @@ namespace {
 // splitting there.
 bool mayHoldHeaderDirective(std::string_view line) {
   for (size_t i = 0; i + 2 < line.size(); ++i) {
-    char a = upperChar(line[i]);
-    if (a != 'O' && a != 'N' && a != 'C' && a != 'V') continue;
-    char b = upperChar(line[i + 1]), c = upperChar(line[i + 2]);
+    i += findFirstLetterOf4(line.data() + i, line.size() - 2 - i, 'o', 'n', 'c', 'v');
+    if (i + 2 >= line.size()) break;
+    char a = upperChar(line[i]), b = upperChar(line[i + 1]), c = upperChar(line[i + 2]);
     if ((a == 'O' && b == 'R' && c == 'G') || (a == 'N' && b == 'A' && c == 'M') ||
         (a == 'C' && b == 'O' && c == 'U') || (a == 'V' && b == 'E' && c == 'R'))
       return true;

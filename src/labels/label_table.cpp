@@ -15,10 +15,15 @@ std::vector<LabelEntry> entries;
 std::vector<int32_t> slots;  // open addressing; -1 is an empty slot
 size_t slotMask = 0;
 
+// Names are at most 18 characters: hashed as three zero-padded 8-byte words.
 uint32_t hashName(const char* s, int n) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-  return h;
+  uint64_t w[3] = {0, 0, 0};
+  std::memcpy(w, s, static_cast<size_t>(n));
+  uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+               (w[2] * 0x165667B19E3779F9ull) ^ static_cast<uint64_t>(n);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 void rebuildIndex(size_t slotCount) {

@@ -107,16 +107,17 @@ static void splitInto(std::string_view line, Fields f) {
   }
 
   // Label: up to the first space.
-  size_t p = lead;
-  while (p < end && w[p] != ' ') ++p;
+  size_t p = lead + findFirstOf3(w.data() + lead, end - lead, ' ', ' ', ' ');
   std::string_view label = w.substr(lead, p - lead);
   p = skipSpaces(w, p, end);
 
   // Operation: up to the first space outside quotes.
   bool quoted = false;
   size_t q = p;
-  while (q < end && (quoted || w[q] != ' ')) {
-    if (isQuote(w[q])) quoted = !quoted;
+  for (;;) {
+    q += findFirstOf3(w.data() + q, end - q, ' ', '\'', '"');
+    if (q >= end || (w[q] == ' ' && !quoted)) break;
+    if (w[q] != ' ') quoted = !quoted;
     ++q;
   }
   // An open quote can carry the operation word up to the comment mark.

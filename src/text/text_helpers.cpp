@@ -1,14 +1,27 @@
 #include "text/text_helpers.h"
 
+#include <cstring>
+
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
 void upperCaseInto(Text& out, std::string_view s) {
   size_t n = s.size() < static_cast<size_t>(Text::kCapacity) ? s.size() : static_cast<size_t>(Text::kCapacity);
-  const char* from = s.data();
-  for (size_t i = 0; i < n; ++i) out.chars[i] = upperChar(from[i]);
+  if (n > 0) std::memmove(out.chars, s.data(), n);
   out.len = static_cast<int>(n);
+  // Eight characters at a time: a byte from 'a' to 'z' loses its 0x20 bit.
+  // The buffer holds 256 bytes, so the last step stays inside it.
+  for (size_t i = 0; i < n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, out.chars + i, 8);
+    uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
+    uint64_t atLeastA = low7 + 0x1F1F1F1F1F1F1F1Full;  // high bit set from 'a' (0x61) up
+    uint64_t aboveZ = low7 + 0x0505050505050505ull;    // high bit set from '{' (0x7B) up
+    uint64_t lower = (atLeastA ^ aboveZ) & ~x & 0x8080808080808080ull;
+    x ^= lower >> 2;
+    std::memcpy(out.chars + i, &x, 8);
+  }
 }
 
 Text upperCase(std::string_view s) {
