@@ -11,12 +11,15 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks
                LSAN_OPTIONS=suppressions=$(abspath fuzz/lsan.supp) \
                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# libFuzzer run: make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=15
+# libFuzzer run: make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=15. FUZZ_TARGET picks the
+# target: fuzz_assembler (whole runs in a scratch folder) or fuzz_statements
+# (statements of passes 1 and 2 in memory, faster).
 FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_TARGET ?= fuzz_assembler
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_MAX_LEN ?= 20000
-FUZZ_EXE = $(FUZZ_BUILD)/fuzz_assembler
+FUZZ_EXE = $(FUZZ_BUILD)/$(FUZZ_TARGET)
 FUZZ_FLAGS = -dict=fuzz/quorbel.dict -max_len=$(FUZZ_MAX_LEN) -timeout=30 -rss_limit_mb=4096 \
              -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/
 
@@ -48,18 +51,20 @@ fuzz-build:
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/make_seeds.sh $(FUZZ_BUILD)/seeds
-	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	mkdir -p $(FUZZ_BUILD)/tmp $(FUZZ_BUILD)/corpus-fuzz_assembler $(FUZZ_BUILD)/corpus-fuzz_statements $(FUZZ_BUILD)/artifacts
 
-# Replays every input that once found a fault.
+# Replays every input that once found a fault, and the seeds, through both targets.
 fuzz-regressions: fuzz-build
-	$(FUZZ_EXE) $(FUZZ_FLAGS) -runs=1 $(wildcard fuzz/regressions/*) $(FUZZ_BUILD)/seeds/*
+	for target in fuzz_assembler fuzz_statements; do \
+	  $(FUZZ_BUILD)/$$target $(FUZZ_FLAGS) -runs=1 $(wildcard fuzz/regressions/*) $(FUZZ_BUILD)/seeds/* || exit 1; \
+	done
 
 # Fuzzes for FUZZ_SECONDS with FUZZ_JOBS processes sharing one corpus; a
 # crash, hang, sanitizer report or leak stops the run with its input saved in
 # $(FUZZ_BUILD)/artifacts.
 fuzz: fuzz-regressions
-	$(FUZZ_EXE) $(FUZZ_FLAGS) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
-	  $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds fuzz/regressions
+	TMPDIR=$(abspath $(FUZZ_BUILD))/tmp $(FUZZ_EXE) $(FUZZ_FLAGS) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
+	  $(FUZZ_BUILD)/corpus-$(FUZZ_TARGET) $(FUZZ_BUILD)/seeds fuzz/regressions
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
