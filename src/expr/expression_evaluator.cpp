@@ -172,6 +172,136 @@ bool evaluateSimple(std::string_view w, int32_t& value) {
   return false;
 }
 
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+inline bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '.'; }
+
+// One operand of a plain expression.
+struct Operand {
+  enum Kind : uint8_t { decimal, hex, binary, name } kind;
+  bool negative;  // written with a "-" of its own
+  char op;        // the operator after it, or 0 for the last
+  std::string_view body;
+  int32_t value;
+};
+
+// Expressions made only of decimal, "$" and "%" numbers and names joined by
+// "+", "-", "*" and "/" (with a "-" sign allowed first and after "*" or "/")
+// are computed from their operands directly. The result is the one the
+// rewriting steps give: names are looked up from right to left, products are
+// taken before quotients and quotients before sums, each from left to right,
+// and a signed number whose value is negative reads as 0 there, as its text
+// "--n" does. False for every other text, and for texts that could grow past
+// 255 characters while being rewritten.
+bool evaluateTerms(std::string_view w, int32_t& result) {
+  constexpr int kMaxOperands = 10;
+  Operand operands[kMaxOperands];
+  int count = 0;
+  size_t i = 0, n = w.size();
+  char previousOp = 0;
+  while (i < n) {
+    if (count == kMaxOperands) return false;
+    Operand& o = operands[count];
+    // A difference is the sum with a negative term: "a-b" is "a+-b".
+    o.negative = count > 0 && previousOp == '-';
+    if (w[i] == '-') {
+      if (count > 0 && previousOp != '*' && previousOp != '/') return false;
+      o.negative = true;
+      if (++i == n) return false;
+    }
+    size_t start = i;
+    char c = w[i];
+    if (isDigit(c)) {
+      o.kind = Operand::decimal;
+      while (i < n && isDigit(w[i])) ++i;
+    } else if (c == '$') {
+      o.kind = Operand::hex;
+      start = ++i;
+      while (i < n && isHexDigit(w[i])) ++i;
+    } else if (c == '%') {
+      o.kind = Operand::binary;
+      start = ++i;
+      while (i < n && (w[i] == '0' || w[i] == '1')) ++i;
+    } else if (isNameStart(c)) {
+      o.kind = Operand::name;
+      while (i < n && isNameChar(w[i])) ++i;
+    } else {
+      return false;
+    }
+    if (i == start) return false;
+    o.body = w.substr(start, i - start);
+    o.op = 0;
+    ++count;
+    if (i < n) {
+      char op = w[i];
+      if (op != '+' && op != '-' && op != '*' && op != '/') return false;
+      if (++i == n) return false;
+      o.op = previousOp = op;
+    }
+  }
+  if (count == 0 || n + 21 * static_cast<size_t>(count) > static_cast<size_t>(Text::kCapacity)) return false;
+
+  for (int k = 0; k < count; ++k) {
+    Operand& o = operands[k];
+    switch (o.kind) {
+      case Operand::decimal: {
+        char text[16];
+        if (o.body.size() > 12) {
+          o.value = 0;
+          break;
+        }
+        size_t m = 0;
+        if (o.negative) text[m++] = '-';
+        for (char d : o.body) text[m++] = d;
+        o.value = readNumber(std::string_view(text, m));
+        break;
+      }
+      case Operand::hex:
+      case Operand::binary: {
+        int32_t v = o.kind == Operand::hex ? hexValue(o.body) : binaryValue(o.body);
+        o.value = !o.negative ? v : (v < 0 ? 0 : -v);
+        break;
+      }
+      case Operand::name: break;
+    }
+  }
+  for (int k = count - 1; k >= 0; --k) {
+    Operand& o = operands[k];
+    if (o.kind != Operand::name) continue;
+    int32_t v = labelValue(o.body);
+    o.value = o.negative ? wrapSub(0, v) : v;
+  }
+
+  // Each term: groups of products, divided from left to right.
+  int32_t sum = 0;
+  int k = 0;
+  while (k < count) {
+    int32_t term = 0;
+    bool first = true;
+    char joiner = 0;
+    for (;;) {
+      int32_t group = operands[k].value;
+      while (operands[k].op == '*') group = wrapMul(group, operands[++k].value);
+      if (first) {
+        term = group;
+        first = false;
+      } else if (group == 0) {
+        if (state.pass == 2) reportError(msg::kDivisionByZero);
+        term = 0;
+      } else if (!(term == INT32_MIN && group == -1)) {
+        term /= group;
+      }
+      joiner = operands[k].op;
+      ++k;
+      if (joiner != '/') break;
+    }
+    sum = wrapAdd(sum, term);
+  }
+  result = sum;
+  return true;
+}
+
 }  // namespace
 
 void replaceLabels(Text& w) {
@@ -229,12 +359,17 @@ int32_t evaluate(std::string_view expression) {
       high = true;
     }
     int32_t value;
-    if (evaluateSimple(w, value)) {
+    if (evaluateSimple(w, value) || evaluateTerms(w, value)) {
       if (low) return value & 0xFF;
       if (high) return (value >> 8) & 0xFF;
       return value;
     }
   }
+  return evaluateByRewriting(expression);
+}
+
+int32_t evaluateByRewriting(std::string_view expression) {
+  state.undefinedCount = 0;
   Text w(expression);
   if (w == "-") return state.backLabel;
   bool low = false, high = false;

@@ -8,6 +8,9 @@
 #include "text/text.h"
 
 int32_t evaluate(std::string_view expression);
+// The same result through the rewriting steps alone, whatever the text;
+// evaluate takes shorter roads for plain expressions.
+int32_t evaluateByRewriting(std::string_view expression);
 
 // The rewriting steps, in the order evaluate applies them.
 void markSigns(Text& w);

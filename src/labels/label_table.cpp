@@ -1,5 +1,9 @@
 #include "labels/label_table.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,8 +15,39 @@
 // search in definition order finds.
 namespace {
 
-std::vector<LabelEntry> entries;
-std::vector<int32_t> slots;  // open addressing; -1 is an empty slot
+// Large tables are placed on huge pages where the system offers them: a
+// lookup lands anywhere in them, and small pages would cost a page-table
+// walk on most lookups of a big program.
+template <typename T>
+struct TableAllocator {
+  using value_type = T;
+  TableAllocator() = default;
+  template <typename U>
+  TableAllocator(const TableAllocator<U>&) {}
+  static constexpr size_t kHuge = 2u << 20;
+  T* allocate(size_t n) {
+    size_t bytes = n * sizeof(T);
+    void* p = nullptr;
+    if (bytes >= kHuge) {
+      size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+      p = std::aligned_alloc(kHuge, rounded);
+      if (p != nullptr) ::madvise(p, rounded, MADV_HUGEPAGE);
+    }
+    if (p == nullptr) p = std::malloc(bytes);
+    if (p == nullptr) {
+      static const char message[] = "QUORBEL: out of memory for the label table\n";
+      (void)!::write(2, message, sizeof(message) - 1);
+      std::abort();
+    }
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  bool operator==(const TableAllocator<U>&) const { return true; }
+};
+
+std::vector<LabelEntry, TableAllocator<LabelEntry>> entries;
+std::vector<int32_t, TableAllocator<int32_t>> slots;  // open addressing; -1 is an empty slot
 size_t slotMask = 0;
 
 // Names are at most 18 characters: hashed as three zero-padded 8-byte words.

@@ -1,0 +1,98 @@
+// evaluate takes shorter roads for plain expressions; every one of them must
+// give what the rewriting steps give: the value, the count of undefined
+// names, the messages in their order and the marks left on label entries.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/assembler_state.h"
+#include "expr/expression_evaluator.h"
+#include "labels/label_table.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Outcome {
+  int32_t value;
+  int undefined;
+  std::vector<std::string> messages;
+  std::vector<bool> marks;
+  bool operator==(const Outcome&) const = default;
+};
+
+const char* const kNames[] = {"ZERO", "ONE", "NEG", "BIG", "MIN", "MAX", "LOOP.X", "_U", "PROV", "NOWHERE", "zp"};
+
+void defineLabels() {
+  addLabel("ZERO", 0, 1);
+  addLabel("ONE", 1, 1);
+  addLabel("NEG", -5, 1);
+  addLabel("BIG", 0x12345678, 1);
+  addLabel("MIN", INT32_MIN, 1);
+  addLabel("MAX", INT32_MAX, 1);
+  addLabel("LOOP.X", 0x8010, 2);
+  addLabel("_U", 255, 1);
+  addLabel("PROV", 7, 129);
+  addLabel("ZP", 0x12, 1);
+}
+
+Outcome run(AssemblerFixture& fx, int32_t (*evaluator)(std::string_view), const std::string& text, int pass) {
+  for (int32_t i = 0; i < state.labelCount; ++i) labelAt(i).readBeforeConfirmed = false;
+  state.pass = static_cast<uint8_t>(pass);
+  Outcome o;
+  o.value = evaluator(text);
+  o.undefined = state.undefinedCount;
+  o.messages = fx.takeMessages();
+  for (int32_t i = 0; i < state.labelCount; ++i) o.marks.push_back(labelAt(i).readBeforeConfirmed);
+  return o;
+}
+
+std::string randomOperand(std::mt19937& rng) {
+  static const char* const numbers[] = {"0",   "1",          "7",        "255",       "2147483647",
+                                        "2147483648", "4294967296", "$FF",  "$ffff",     "$FFFFFFFF",
+                                        "$80000000",  "$7FFFFFFF",  "$0",   "%101",      "%11111111111111111111111111111111",
+                                        "%0",  "12",  "$1234",      "65536", "3"};
+  if (rng() % 2 == 0) return kNames[rng() % (sizeof kNames / sizeof kNames[0])];
+  return numbers[rng() % (sizeof numbers / sizeof numbers[0])];
+}
+
+std::string randomExpression(std::mt19937& rng) {
+  static const char* const joins[] = {"+", "-", "*", "/", "*-", "/-", "--", "+-", "-+", "**", " ", ""};
+  std::string text;
+  if (rng() % 4 == 0) text += (rng() % 2 == 0) ? "<" : ">";
+  if (rng() % 4 == 0) text += "-";
+  int operands = 1 + static_cast<int>(rng() % 6);
+  for (int k = 0; k < operands; ++k) {
+    if (k > 0) text += joins[rng() % (rng() % 3 == 0 ? 12 : 6)];
+    text += randomOperand(rng);
+  }
+  if (rng() % 10 == 0) text += joins[rng() % 4];
+  return text;
+}
+
+TEST(EvaluatorShortcuts, AgreeWithTheRewritingSteps) {
+  AssemblerFixture fx;
+  defineLabels();
+  state.location = 0x8123;
+  std::mt19937 rng(12345);
+  const std::vector<std::string> fixed = {"1+2*3",   "8/2*2",    "100/10*2", "10/3*3",   "-7/2",     "2*-3",
+                                          "6/-2",    "-2*-3",    "5-$FFFFFFFF", "2*-$FFFFFFFF", "1-NEG", "NEG*2",
+                                          "2*NEG",   "-MIN",     "MIN/-1",   "6/ZERO",   "6/0/0",    "NOWHERE+BIG/X",
+                                          "A-B-C",   "<BIG+1",   ">BIG-1",   "ZP+4*4",   "LOOP.X-2", "-%1-%1"};
+  for (int round = 0; round < 20000 + static_cast<int>(fixed.size()); ++round) {
+    std::string text = round < static_cast<int>(fixed.size()) ? fixed[static_cast<size_t>(round)] : randomExpression(rng);
+    for (int pass : {1, 2}) {
+      SCOPED_TRACE("\"" + text + "\" in pass " + std::to_string(pass));
+      Outcome shortcut = run(fx, evaluate, text, pass);
+      Outcome reference = run(fx, evaluateByRewriting, text, pass);
+      ASSERT_EQ(shortcut.value, reference.value);
+      ASSERT_EQ(shortcut.undefined, reference.undefined);
+      ASSERT_EQ(shortcut.messages, reference.messages);
+      ASSERT_EQ(shortcut.marks, reference.marks);
+    }
+  }
+}
+
+}  // namespace
