@@ -86,42 +86,67 @@ void processLine() {
   state.location = wrapAdd(state.location, state.lineSize) | 0x8000;
 }
 
+namespace {
+
+inline bool is3(const Text& t, const char* word) {
+  return t.len == 3 && t[0] == word[0] && t[1] == word[1] && t[2] == word[2];
+}
+
+// The directives recognised by the first three characters of the operation
+// word, before any label is defined.
+enum class LeadingDirective { none, header, ignored, binary, pad, equate };
+
+LeadingDirective leadingDirective(const Text& first) {
+  if (first.len == 1) return first[0] == '=' ? LeadingDirective::equate : LeadingDirective::none;
+  if (first.len != 3) return LeadingDirective::none;
+  switch (first[0]) {
+    case 'O': return is3(first, "ORG") ? LeadingDirective::header : LeadingDirective::none;
+    case 'N': return is3(first, "NAM") ? LeadingDirective::header : LeadingDirective::none;
+    case 'C': return is3(first, "COU") ? LeadingDirective::header : LeadingDirective::none;
+    case 'V': return is3(first, "VER") ? LeadingDirective::header : LeadingDirective::none;
+    case 'I': return is3(first, "INT") ? LeadingDirective::ignored : LeadingDirective::none;
+    case 'B': return is3(first, "BIN") ? LeadingDirective::binary : LeadingDirective::none;
+    case 'P': return is3(first, "PAD") ? LeadingDirective::pad : LeadingDirective::none;
+    case 'E': return is3(first, "EQU") ? LeadingDirective::equate : LeadingDirective::none;
+    default: return LeadingDirective::none;
+  }
+}
+
+// The data and space directives, recognised by the whole operation word.
+enum class DataDirective { none, bytes, words, reserveBytes, reserveWords };
+
+DataDirective dataDirective(const Text& op) {
+  if (op.len < 2 || op.len > 4 || op[0] != 'D') return DataDirective::none;
+  std::string_view w = op.view();
+  if (w == "DCB" || w == "DC.B" || w == "DB" || w == "DC") return DataDirective::bytes;
+  if (w == "DCW" || w == "DC.W" || w == "DW") return DataDirective::words;
+  if (w == "DSB" || w == "DS.B" || w == "DS") return DataDirective::reserveBytes;
+  if (w == "DSW" || w == "DS.W") return DataDirective::reserveWords;
+  return DataDirective::none;
+}
+
+}  // namespace
+
 void processStatement() {
   const Text& op = state.operationKey;
   state.firstThree.assign(op.view().substr(0, 3));
-  const Text& first = state.firstThree;
 
-  if (first == "ORG" || first == "NAM" || first == "COU" || first == "VER") return;
-  if (first == "INT") return;
-  if (first == "BIN") {
-    includeBinary();
-    return;
-  }
-  if (first == "PAD") {
-    padBank();
-    return;
-  }
-  if (first == "EQU" || first == "=") {
-    defineEquate();
-    return;
+  switch (leadingDirective(state.firstThree)) {
+    case LeadingDirective::header: return;   // handled in pass 0
+    case LeadingDirective::ignored: return;  // INT is accepted and ignored
+    case LeadingDirective::binary: includeBinary(); return;
+    case LeadingDirective::pad: padBank(); return;
+    case LeadingDirective::equate: defineEquate(); return;
+    case LeadingDirective::none: break;
   }
   if (!state.labelKey.empty()) defineLabel();
   if (op.empty() && state.operandKey.empty()) return;
-  if (op == "DCB" || op == "DC.B" || op == "DB" || op == "DC") {
-    defineBytes();
-    return;
-  }
-  if (op == "DCW" || op == "DC.W" || op == "DW") {
-    defineWords();
-    return;
-  }
-  if (op == "DSB" || op == "DS.B" || op == "DS") {
-    reserveBytes();
-    return;
-  }
-  if (op == "DSW" || op == "DS.W") {
-    reserveWords();
-    return;
+  switch (dataDirective(op)) {
+    case DataDirective::bytes: defineBytes(); return;
+    case DataDirective::words: defineWords(); return;
+    case DataDirective::reserveBytes: reserveBytes(); return;
+    case DataDirective::reserveWords: reserveWords(); return;
+    case DataDirective::none: break;
   }
   if (op.len == 3 || (op.len == 5 && op[3] == '.')) assembleInstruction();
 }

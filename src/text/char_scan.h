@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,10 +20,21 @@ inline size_t findFirstOf3(const char* p, size_t n, char a, char b, char c) {
     int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
-#endif
+  if (i < n) {
+    // The last few bytes, through a copy so that nothing past p + n is read.
+    char tail[16] = {};
+    std::memcpy(tail, p + i, n - i);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & ((1u << (n - i)) - 1);
+    return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : n;
+  }
+  return n;
+#else
   for (; i < n; ++i)
     if (p[i] == a || p[i] == b || p[i] == c) return i;
   return n;
+#endif
 }
 
 // Index of the first byte of p[0..n) that is one of the letters a, b, c, d
