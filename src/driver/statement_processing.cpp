@@ -16,9 +16,9 @@
 #include "text/text_helpers.h"
 
 void buildKeys() {
-  upperCaseInto(state.labelKey, state.labelField.view());
-  upperCaseInto(state.operationKey, state.operationField.view());
-  upperCaseInto(state.operandKey, state.operandField.view());
+  upperCaseInto(state.labelKey, state.labelField);
+  upperCaseInto(state.operationKey, state.operationField);
+  upperCaseInto(state.operandKey, state.operandField);
   if (!state.labelKey.empty() && state.labelKey.back() == ':') {
     state.labelKey.truncate(state.labelKey.len - 1);
     trimTrailing(state.labelKey);
