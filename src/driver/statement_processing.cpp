@@ -16,9 +16,9 @@
 #include "text/text_helpers.h"
 
 void buildKeys() {
-  upperCaseInto(state.labelKey, state.labelField);
-  upperCaseInto(state.operationKey, state.operationField);
-  upperCaseInto(state.operandKey, state.operandField);
+  upperCaseText(state.labelKey, state.labelField);
+  upperCaseText(state.operationKey, state.operationField);
+  upperCaseText(state.operandKey, state.operandField);
   if (!state.labelKey.empty() && state.labelKey.back() == ':') {
     state.labelKey.truncate(state.labelKey.len - 1);
     trimTrailing(state.labelKey);

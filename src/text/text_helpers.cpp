@@ -32,7 +32,7 @@ void upperCaseInto(Text& out, std::string_view s) {
   }
 }
 
-void upperCaseInto(Text& out, const Text& in) {
+void upperCaseText(Text& out, const Text& in) {
   // Both buffers hold 256 bytes: whole words are copied, the bytes past the
   // length with them.
   size_t n = static_cast<size_t>(in.len);

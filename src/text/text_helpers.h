@@ -8,7 +8,8 @@
 
 Text upperCase(std::string_view s);
 void upperCaseInto(Text& out, std::string_view s);
-void upperCaseInto(Text& out, const Text& in);
+// The same from a text; out may be in itself.
+void upperCaseText(Text& out, const Text& in);
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 Text decimalText(int32_t value);
