@@ -143,18 +143,26 @@ int32_t labelValue(std::string_view name) {
 // The commonest operands (one name, one hex number, one decimal number) come
 // out of the rewriting steps unchanged but for a single replacement; they are
 // evaluated directly, with the same result. False for every other text.
-bool evaluateSimple(std::string_view w, int32_t& value) {
-  bool operators = false, letters = false, dollar = false, percent = false;
-  for (char c : w) {
-    switch (c) {
-      case '*': case '+': case '/': case '-': case '<': case '>': operators = true; break;
-      case '$': dollar = true; break;
-      case '%': percent = true; break;
-      default:
-        if (isNameStart(c)) letters = true;
-        break;
-    }
+// What each character can be in an expression, for the shortcuts.
+enum : uint8_t { kOperatorChar = 1, kDollarChar = 2, kPercentChar = 4, kLetterChar = 8 };
+
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (char c : {'*', '+', '/', '-', '<', '>'}) of[static_cast<unsigned char>(c)] = kOperatorChar;
+    of[static_cast<unsigned char>('$')] = kDollarChar;
+    of[static_cast<unsigned char>('%')] = kPercentChar;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = of[c + 32] = kLetterChar;
+    of[static_cast<unsigned char>('_')] = kLetterChar;
   }
+};
+constexpr CharClasses kCharClasses;
+
+bool evaluateSimple(std::string_view w, int32_t& value) {
+  unsigned seen = 0;
+  for (char c : w) seen |= kCharClasses.of[static_cast<unsigned char>(c)];
+  bool operators = (seen & kOperatorChar) != 0, letters = (seen & kLetterChar) != 0;
+  bool dollar = (seen & kDollarChar) != 0, percent = (seen & kPercentChar) != 0;
   if (operators) return false;
   if (!w.empty() && w[0] == '$' && w.find('$', 1) == std::string_view::npos) {
     value = hexValue(w.substr(1));
