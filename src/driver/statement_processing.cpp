@@ -30,17 +30,7 @@ namespace {
 // Pass 0 looks only at ORG, NAM, COU and VER. The operation word is a piece
 // of the line, so a line that holds none of them, in any case, needs no
 // splitting there.
-bool mayHoldHeaderDirective(std::string_view line) {
-  for (size_t i = 0; i + 2 < line.size(); ++i) {
-    i += findFirstLetterOf4(line.data() + i, line.size() - 2 - i, 'o', 'n', 'c', 'v');
-    if (i + 2 >= line.size()) break;
-    char a = upperChar(line[i]), b = upperChar(line[i + 1]), c = upperChar(line[i + 2]);
-    if ((a == 'O' && b == 'R' && c == 'G') || (a == 'N' && b == 'A' && c == 'M') ||
-        (a == 'C' && b == 'O' && c == 'U') || (a == 'V' && b == 'E' && c == 'R'))
-      return true;
-  }
-  return false;
-}
+bool mayHoldHeaderDirective(std::string_view line) { return containsHeaderWord(line.data(), line.size()); }
 
 }  // namespace
 
