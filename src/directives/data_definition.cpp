@@ -4,6 +4,7 @@
 #include "driver/messages.h"
 #include "driver/run_driver.h"
 #include "expr/expression_evaluator.h"
+#include "text/char_scan.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -47,7 +48,8 @@ void defineData(bool words) {
   bool quoted = false;
   size_t start = 0;
   for (size_t p = 0; p <= key.size(); ++p) {
-    char c = p < key.size() ? key[p] : ',';
+    p += findFirstOf3(key.data() + p, key.size() - p, ',', '"', '"');
+    char c = p < key.size() ? key[p] : ',';  // the comma appended at the end
     if (c == '"') quoted = !quoted;
     if (c != ',' || quoted) continue;
     std::string_view item = trimmedView(field.substr(start, p - start));

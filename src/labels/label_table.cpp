@@ -50,30 +50,40 @@ std::vector<LabelEntry, TableAllocator<LabelEntry>> entries;
 std::vector<int32_t, TableAllocator<int32_t>> slots;  // open addressing; -1 is an empty slot
 size_t slotMask = 0;
 
-// Names are at most 18 characters: hashed as three zero-padded 8-byte words.
-uint32_t hashName(const char* s, int n) {
-  uint64_t w[3] = {0, 0, 0};
-  std::memcpy(w, s, static_cast<size_t>(n));
-  uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-               (w[2] * 0x165667B19E3779F9ull) ^ static_cast<uint64_t>(n);
+// Names are at most 18 characters, kept as three zero-padded 8-byte words.
+struct NameWords {
+  uint64_t w[3];
+};
+
+inline NameWords wordsOf(const char* name) {
+  NameWords k;
+  std::memcpy(k.w, name, sizeof k.w);
+  return k;
+}
+
+uint32_t hashName(const NameWords& k, int n) {
+  uint64_t h = (k.w[0] * 0x9E3779B97F4A7C15ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^
+               (k.w[2] * 0x165667B19E3779F9ull) ^ static_cast<uint64_t>(n);
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
+
+uint32_t hashName(const LabelEntry& e) { return hashName(wordsOf(e.name), e.nameLength); }
 
 void rebuildIndex(size_t slotCount) {
   slots.assign(slotCount, -1);
   slotMask = slotCount - 1;
   for (size_t i = 0; i < entries.size(); ++i) {
     const LabelEntry& e = entries[i];
-    size_t s = hashName(e.name, e.nameLength) & slotMask;
+    size_t s = hashName(e) & slotMask;
     // Names in the table are unique, so no comparison is needed here.
     while (slots[s] >= 0) s = (s + 1) & slotMask;
     slots[s] = static_cast<int32_t>(i);
   }
 }
 
-// Key: the first 18 characters, upper-cased.
+// Key: the first 18 characters, upper-cased, into a zeroed 24-byte buffer.
 int makeKey(std::string_view name, char* key) {
   int n = name.size() < LabelEntry::kNameLength ? static_cast<int>(name.size()) : LabelEntry::kNameLength;
   for (int i = 0; i < n; ++i) key[i] = upperChar(name[i]);
@@ -100,14 +110,18 @@ void releaseLabelTable() {
 
 int32_t findLabel(std::string_view name) {
   if (slots.empty()) return -1;
-  char key[LabelEntry::kNameLength];
+  char key[LabelEntry::kNameStorage] = {};
   int n = makeKey(name, key);
-  size_t s = hashName(key, n) & slotMask;
+  NameWords k = wordsOf(key);
+  size_t s = hashName(k, n) & slotMask;
   for (;;) {
     int32_t i = slots[s];
     if (i < 0) return -1;
     const LabelEntry& e = entries[static_cast<size_t>(i)];
-    if (e.nameLength == n && std::memcmp(e.name, key, static_cast<size_t>(n)) == 0) return i;
+    if (e.nameLength == n) {
+      NameWords f = wordsOf(e.name);
+      if (f.w[0] == k.w[0] && f.w[1] == k.w[1] && f.w[2] == k.w[2]) return i;
+    }
     s = (s + 1) & slotMask;
   }
 }
@@ -128,7 +142,7 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
     rebuildIndex(slots.size() * 2);
     return;
   }
-  size_t s = hashName(e.name, e.nameLength) & slotMask;
+  size_t s = hashName(e) & slotMask;
   while (slots[s] >= 0) s = (s + 1) & slotMask;
   slots[s] = state.labelCount - 1;
 }

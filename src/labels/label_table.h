@@ -6,7 +6,9 @@
 
 struct LabelEntry {
   static constexpr int kNameLength = 18;
-  char name[kNameLength];
+  // The name, padded with zero bytes to three 8-byte words.
+  static constexpr int kNameStorage = 24;
+  char name[kNameStorage];
   uint8_t nameLength;
   int32_t value;
   // 0 not in use, 1 defined in pass 1, 129 defined in pass 1 with a
