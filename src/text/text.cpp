@@ -3,18 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-// An empty view may carry a null pointer, which the memory routines must
-// not be given even for zero bytes.
-void Text::assign(std::string_view s) {
-  if (s.empty()) {
-    len = 0;
-    return;
-  }
-  int n = static_cast<int>(std::min<size_t>(s.size(), kCapacity));
-  std::memmove(chars, s.data(), static_cast<size_t>(n));
-  len = n;
-}
-
 void Text::append(std::string_view s) {
   if (s.empty()) return;
   int n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(kCapacity - len)));

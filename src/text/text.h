@@ -38,7 +38,13 @@ struct Text {
   char back() const { return chars[len - 1]; }
 
   void clear() { len = 0; }
-  void assign(std::string_view s);
+  // An empty view may carry a null pointer, which the memory routines must
+  // not be given even for zero bytes.
+  void assign(std::string_view s) {
+    size_t n = s.size() < static_cast<size_t>(kCapacity) ? s.size() : static_cast<size_t>(kCapacity);
+    if (n > 0) std::memmove(chars, s.data(), n);
+    len = static_cast<int>(n);
+  }
   void append(std::string_view s);
   void append(char c) {
     if (len < kCapacity) chars[len++] = c;
