@@ -40,11 +40,16 @@ struct Text {
   void clear() { len = 0; }
   // An empty view may carry a null pointer, which the memory routines must
   // not be given even for zero bytes.
+  // (GCC 12 reports a copy from a std::string temporary, once inlined, as out
+  // of bounds although n never exceeds the view's size.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
   void assign(std::string_view s) {
     size_t n = s.size() < static_cast<size_t>(kCapacity) ? s.size() : static_cast<size_t>(kCapacity);
     if (n > 0) std::memmove(chars, s.data(), n);
     len = static_cast<int>(n);
   }
+#pragma GCC diagnostic pop
   void append(std::string_view s);
   void append(char c) {
     if (len < kCapacity) chars[len++] = c;
