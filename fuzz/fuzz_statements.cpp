@@ -5,10 +5,12 @@
 // the encoders and the directives. The output files go to /dev/null.
 //
 // The input layout is the one of fuzz_input.h (the option byte first).
-// Checked for every statement: the keys are the upper-cased fields, every
-// text stays within 255 characters and the carried data bytes within their
-// buffer.
+// Checked for every statement: the fields are those of the splitting rules,
+// the keys are the upper-cased fields, evaluate's short roads agree with the
+// rewriting steps on the operand, every text stays within 255 characters and
+// the carried data bytes within their buffer.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,8 +18,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/assembler_state.h"
+#include "encoder/operation_table.h"
+#include "expr/expression_evaluator.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
 #include "text/line_splitter.h"
@@ -25,6 +30,7 @@
 namespace {
 
 int devNull = -1;
+int messages = -1;  // the error log while evaluations are compared
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -42,6 +48,200 @@ void checkState() {
     check(within(*t), "a text beyond 255 characters");
   check(state.extraCodeCount >= 0 && state.extraCodeCount <= static_cast<int32_t>(sizeof state.extraCode),
         "carried data bytes beyond their buffer");
+}
+
+// A plain model of the line splitter, step by step as the rules state them
+// (with NAM as first word keeping its space), to hold the real one against.
+struct Split {
+  std::string label, operation, operand, comment;
+};
+
+std::string upperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+void trimLeadingSpaces(std::string& s) {
+  size_t first = s.find_first_not_of(' ');
+  s.erase(0, first == std::string::npos ? s.size() : first);
+}
+void trimTrailingSpaces(std::string& s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+void cap(std::string& s) {
+  if (s.size() > 255) s.resize(255);
+}
+
+Split modelSplit(std::string_view line) {
+  Split f;
+  std::string w(line);
+  cap(w);
+  // 1. Every tab becomes eight spaces, the text cut at 255.
+  for (size_t t; (t = w.find('\t')) != std::string::npos;) {
+    w.replace(t, 1, 8, ' ');
+    cap(w);
+  }
+  // 2. Leading and trailing spaces go.
+  trimLeadingSpaces(w);
+  trimTrailingSpaces(w);
+  // 3. The comment mark: the first ";" outside quotes (either quote toggles).
+  bool quoted = false;
+  size_t mark = std::string::npos;
+  for (size_t p = 0; p < w.size(); ++p) {
+    if (w[p] == '\'' || w[p] == '"') {
+      quoted = !quoted;
+    } else if (w[p] == ';' && !quoted) {
+      mark = p;
+      break;
+    }
+  }
+  if (mark == 0) {
+    f.comment = w.substr(1);
+    trimLeadingSpaces(f.comment);
+    return f;
+  }
+  if (mark != std::string::npos) {
+    f.comment = w.substr(mark + 1);
+    w.resize(mark);
+  }
+  // 4. The label ends at the first space.
+  size_t space = w.find(' ');
+  if (space == std::string::npos) {
+    f.label = w;
+    w.clear();
+  } else {
+    f.label = w.substr(0, space);
+    w = w.substr(space + 1);
+    trimLeadingSpaces(w);
+  }
+  // 5. The operation word ends at the first space outside quotes.
+  quoted = false;
+  size_t end = std::string::npos;
+  for (size_t p = 0; p < w.size(); ++p) {
+    if (w[p] == '\'' || w[p] == '"')
+      quoted = !quoted;
+    else if (w[p] == ' ' && !quoted) {
+      end = p;
+      break;
+    }
+  }
+  if (end == std::string::npos) {
+    f.operation = w;
+    w.clear();
+  } else {
+    f.operation = w.substr(0, end);
+    w = w.substr(end + 1);
+    trimLeadingSpaces(w);
+  }
+  // 6, 7.
+  f.operand = w;
+  trimTrailingSpaces(f.label);
+  trimTrailingSpaces(f.operation);
+  trimTrailingSpaces(f.operand);
+  // 8. A first word of the operation table is the operation.
+  const std::string& l = f.label;
+  if ((l.size() == 3 || (l.size() == 5 && l[3] == '.')) && findOperation(upperAscii(l.substr(0, 3))) >= 0) {
+    // A title keeps the space between its words (NAM is joined as DC and DS are).
+    bool title = upperAscii(l) == "NAM" && !f.operand.empty();
+    f.operand = f.operation + (title ? " " : "") + f.operand;
+    f.operation = l;
+    f.label.clear();
+  }
+  // 9. "DC" and "DS" (with a suffix) as first word.
+  std::string u = upperAscii(f.label);
+  if ((u.size() == 2 && (u == "DC" || u == "DS")) ||
+      (u.size() == 4 && (u.compare(0, 3, "DC.") == 0 || u.compare(0, 3, "DS.") == 0))) {
+    f.operand = f.operand.empty() ? f.operation : f.operation + " " + f.operand;
+    f.operation = f.label;
+    f.label.clear();
+  }
+  cap(f.operand);
+  return f;
+}
+
+void checkSplit(std::string_view line) {
+  Split m = modelSplit(line);
+  if (state.labelField.view() != m.label || state.operationField.view() != m.operation ||
+      state.operandField.view() != m.operand || state.commentField.view() != m.comment) {
+    std::string shown(line);
+    std::fprintf(stderr, "line   [%s]\nsplit  [%.*s] [%.*s] [%.*s] [%.*s]\nrules  [%s] [%s] [%s] [%s]\n",
+                 shown.c_str(), state.labelField.len, state.labelField.chars, state.operationField.len,
+                 state.operationField.chars, state.operandField.len, state.operandField.chars,
+                 state.commentField.len, state.commentField.chars, m.label.c_str(), m.operation.c_str(),
+                 m.operand.c_str(), m.comment.c_str());
+  }
+  check(state.labelField.view() == m.label, "the label field differs from the splitting rules");
+  check(state.operationField.view() == m.operation, "the operation field differs from the splitting rules");
+  check(state.operandField.view() == m.operand, "the operand field differs from the splitting rules");
+  check(state.commentField.view() == m.comment, "the comment field differs from the splitting rules");
+}
+
+// What one evaluation gives: the value, the count of names not found, the
+// messages it reported and the marks it left on the label entries.
+struct Outcome {
+  int32_t value;
+  int undefined;
+  std::string messages;
+  std::vector<bool> marks;
+  bool operator==(const Outcome&) const = default;
+};
+
+// The marks are set in pass 2 only; with many labels comparing them would
+// cost more than the evaluations themselves.
+bool watchMarks() { return state.pass == 2 && state.labelCount <= 16; }
+
+// With `capture`, the messages are read back from the error log; else only
+// counted (cheaper, and most evaluations report nothing).
+Outcome evaluateWith(int32_t (*evaluator)(std::string_view), std::string_view text, bool capture) {
+  bool marks = watchMarks();
+  if (marks)
+    for (int32_t i = 0; i < state.labelCount; ++i) labelAt(i).readBeforeConfirmed = false;
+  if (capture && (::ftruncate(messages, 0) != 0 || ::lseek(messages, 0, SEEK_SET) != 0)) std::abort();
+  int32_t errorsBefore = state.errorCount;
+  Outcome o;
+  o.value = evaluator(text);
+  o.undefined = state.undefinedCount;
+  o.messages = std::to_string(state.errorCount - errorsBefore);
+  if (capture) {
+    state.errorLog.flush();
+    char block[4096];
+    ssize_t n;
+    if (::lseek(messages, 0, SEEK_SET) != 0) std::abort();
+    while ((n = ::read(messages, block, sizeof block)) > 0) o.messages.append(block, static_cast<size_t>(n));
+  }
+  if (marks)
+    for (int32_t i = 0; i < state.labelCount; ++i) o.marks.push_back(labelAt(i).readBeforeConfirmed);
+  return o;
+}
+
+// The short roads of evaluate give what the rewriting steps give, for the
+// operand of the statement and for it without its first character (a "#" or
+// a bracket, often). The marks are put back as they were.
+void checkEvaluation() {
+  std::vector<bool> marks;
+  if (watchMarks())
+    for (int32_t i = 0; i < state.labelCount; ++i) marks.push_back(labelAt(i).readBeforeConfirmed);
+  std::string_view operand = state.operandKey.view();
+  for (std::string_view text : {operand, operand.substr(operand.empty() ? 0 : 1)}) {
+    Outcome fast = evaluateWith(evaluate, text, false), slow = evaluateWith(evaluateByRewriting, text, false);
+    if (fast == slow && fast.messages != "0") {
+      state.errorLog.flush();
+      state.errorLog.attach(messages, "error log");
+      fast = evaluateWith(evaluate, text, true);
+      slow = evaluateWith(evaluateByRewriting, text, true);
+      state.errorLog.attach(devNull, "error log");
+    }
+    if (!(fast == slow)) {
+      std::string shown(text);
+      std::fprintf(stderr, "expression [%s]: value %d / %d, undefined %d / %d, messages [%s] / [%s]\n", shown.c_str(),
+                   fast.value, slow.value, fast.undefined, slow.undefined, fast.messages.c_str(),
+                   slow.messages.c_str());
+      check(false, "evaluate differs from the rewriting steps");
+    }
+  }
+  if (watchMarks())
+    for (int32_t i = 0; i < state.labelCount; ++i) labelAt(i).readBeforeConfirmed = marks[static_cast<size_t>(i)];
 }
 
 // The keys are the fields with a to z upper-cased, the label key without one
@@ -83,7 +283,8 @@ void forEachLine(std::string_view text, F&& f) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devNull < 0) {
+  messages = ::memfd_create("messages", MFD_CLOEXEC);
+  if (devNull < 0 || messages < 0) {
     std::perror("/dev/null");
     std::abort();
   }
@@ -111,9 +312,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     forEachLine(text, [](std::string_view line) {
       ++state.lineNumber;
       splitLine(line);
+      if (state.pass == 1) checkSplit(line);
       buildKeys();
       checkState();
       checkKeys();
+      checkEvaluation();
       processLine();
       checkState();
     });
