@@ -44,6 +44,7 @@ struct Text {
   // of bounds although n never exceeds the view's size.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
   void assign(std::string_view s) {
     size_t n = s.size() < static_cast<size_t>(kCapacity) ? s.size() : static_cast<size_t>(kCapacity);
     if (n > 0) std::memmove(chars, s.data(), n);
