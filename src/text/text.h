@@ -42,15 +42,19 @@ struct Text {
   // not be given even for zero bytes.
   // (GCC 12 reports a copy from a std::string temporary, once inlined, as out
   // of bounds although n never exceeds the view's size.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
   void assign(std::string_view s) {
     size_t n = s.size() < static_cast<size_t>(kCapacity) ? s.size() : static_cast<size_t>(kCapacity);
     if (n > 0) std::memmove(chars, s.data(), n);
     len = static_cast<int>(n);
   }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
   void append(std::string_view s);
   void append(char c) {
     if (len < kCapacity) chars[len++] = c;
