@@ -186,12 +186,23 @@ TEST(RobustnessFaults, EveryOutputFileUnwritable) {
           if (f.fault == Fault::readOnlyFolder) continue;  // those were laid out by the test
           EXPECT_FALSE(dir.exists(kOutputs[later])) << kOutputs[later];
         }
-        // What the error log holds is what the screen showed, nothing lost.
-        if (t >= 2) {
-          std::string log = dir.read("prog.err");
-          EXPECT_EQ(log.rfind("Pass 0", 0), 0u) << log;
-          EXPECT_NE(r.out.find(log), std::string::npos) << "screen:\n" << r.out << "\nlog:\n" << log;
+      } else {
+        // A write fails when the file is flushed: the object at the end of
+        // pass 2, the image while it is built, the error log and the listing
+        // when they are closed. No image after a failed object, and no label
+        // file after any failure.
+        if (target == "prog.obj") {
+          EXPECT_FALSE(dir.exists("prog.smc"));
         }
+        if (target != "prog.lab") {
+          EXPECT_FALSE(dir.exists("prog.lab"));
+        }
+      }
+      // What the error log holds is what the screen showed, nothing lost.
+      if (t >= 2) {
+        std::string log = dir.read("prog.err");
+        EXPECT_EQ(log.rfind("Pass 0", 0), 0u) << log;
+        EXPECT_NE(r.out.find(log), std::string::npos) << "screen:\n" << r.out << "\nlog:\n" << log;
       }
     }
   }
