@@ -41,11 +41,12 @@ void padToNextBank() {
   writeZeros(0x8000 - (here & 0x7FFF));
 }
 
-bool openBinary(int& fd, off_t& size) {
-  // The name as written first, then upper case.
+// Opens the file, the name as written first, then in upper case; path
+// receives the name that was opened.
+bool openBinary(int& fd, off_t& size, std::string& path) {
   for (const Text* name : {&state.operandField, &state.operandKey}) {
     if (name->empty()) continue;
-    std::string path(name->view());
+    path.assign(name->view());
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
@@ -114,13 +115,13 @@ void padBank() {
 void includeBinary() {
   int fd = -1;
   off_t size = 0;
-  if (!openBinary(fd, size)) {
+  std::string name;
+  if (!openBinary(fd, size, name)) {
     Text text(msg::kErrorReadingBinary);
     text.append(state.operandKey.view());
     reportError(text);
     return;
   }
-  std::string name(state.operandKey.view());
   if (size <= 32768) {
     state.lineSize = static_cast<int32_t>(size);
   } else {
