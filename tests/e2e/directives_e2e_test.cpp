@@ -166,26 +166,11 @@ TEST(DirectivesEndToEnd, ListingOfTheDirectives) {
 // Runs the assembler with its address space limited to `bytes`; returns the
 // exit status.
 int runWithAddressSpace(const std::string& dir, const std::vector<std::string>& args, rlim_t bytes) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    struct rlimit limit = {bytes, bytes};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    std::string exe = QUORBEL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return runQuorbel(dir, args, [bytes] {
+           struct rlimit limit = {bytes, bytes};
+           return ::setrlimit(RLIMIT_AS, &limit) == 0;
+         })
+      .status;
 }
 
 // A BIN file larger than the whole address space that the run may use is

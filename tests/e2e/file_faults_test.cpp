@@ -109,31 +109,11 @@ TEST(FileFaults, OutputInsideAMissingFolder) {
 // Runs the assembler as an unprivileged user, with the given mask for the
 // permissions of the files it creates.
 RunResult runUnprivileged(const TempDir& dir, const std::vector<std::string>& args, mode_t mask) {
-  RunResult result;
-  std::string outName = dir.file("stdout.txt"), errName = dir.file("stderr.txt");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(121);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(122);
+  return runQuorbel(dir.path(), args, [mask] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
     ::umask(mask);
-    std::vector<char*> argv;
-    std::string exe = QUORBEL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(123);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = dir.read("stdout.txt");
-  result.err = dir.read("stderr.txt");
-  return result;
+    return true;
+  });
 }
 
 // The object file is created with no permission at all, so the ROM image

@@ -104,7 +104,8 @@ std::string slurp(int fd) {
 }
 }  // namespace
 
-RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args) {
+RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args,
+                     const std::function<bool()>& inChild) {
   TempDir scratch;
   std::string outName = scratch.file("stdout"), errName = scratch.file("stderr");
   RunResult result;
@@ -115,6 +116,7 @@ RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& arg
     int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (inChild && !inChild()) ::_exit(122);
     std::vector<char*> argv;
     std::string exe = QUORBEL_EXE;
     argv.push_back(exe.data());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,11 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs the built assembler in `dir` with the given arguments.
-RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args);
+// Runs the built assembler in `dir` with the given arguments. inChild, when
+// given, runs in the child just before the assembler starts (to drop
+// privileges or set limits); when it returns false the child ends with 122.
+RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args,
+                     const std::function<bool()>& inChild = {});
 
 // Lines of a CR LF text, without their line ends.
 std::vector<std::string> crlfLines(const std::string& text);
