@@ -30,50 +30,10 @@ const char* const kProgram = "START LDA #$01\r\n STA $2100\r\n BRA START\r\n";
 // The five output files, in the order in which a run creates them.
 const char* const kOutputs[] = {"prog.err", "prog.lst", "prog.obj", "prog.smc", "prog.lab"};
 
-std::string slurpFd(int fd) {
-  std::string s;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    s.append(buf, static_cast<size_t>(n));
-  }
-  return s;
-}
-
 // Runs the assembler in `dir` under the user `uid` (root's tests drop their
 // privileges here, since a read-only folder does not stop root).
 RunResult runAs(const std::string& dir, const std::vector<std::string>& args, uid_t uid, gid_t gid) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    if (::setgid(gid) != 0 || ::setuid(uid) != 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv;
-    std::string exe = QUORBEL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  RunResult r;
-  // Standard error is small; read the screen first so that the child never blocks.
-  r.out = slurpFd(out[0]);
-  r.err = slurpFd(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  return runQuorbel(dir, args, [uid, gid] { return ::setgid(gid) == 0 && ::setuid(uid) == 0; });
 }
 
 // An unprivileged user for the permission faults: ourselves when we are not
