@@ -239,6 +239,8 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
     }
     if (i == start) return false;
     o.body = w.substr(start, i - start);
+    // Leading zeros keep long digit runs in range: those take the long road.
+    if (o.kind == Operand::decimal && o.body.size() > 10) return false;
     o.op = 0;
     ++count;
     if (i < n) {
@@ -255,10 +257,6 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
     switch (o.kind) {
       case Operand::decimal: {
         char text[16];
-        if (o.body.size() > 12) {
-          o.value = 0;
-          break;
-        }
         size_t m = 0;
         if (o.negative) text[m++] = '-';
         for (char d : o.body) text[m++] = d;
