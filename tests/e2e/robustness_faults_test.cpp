@@ -233,12 +233,9 @@ TEST(RobustnessFaults, BinFileShorterThanItsSize) {
   dir.write("prog.asm", std::string(" NOP\r\n BIN ") + shrinking + "\r\n NOP\r\n");
   RunResult r = runQuorbel(dir.path(), {"prog.asm"});
   EXPECT_EQ(r.status, kRead);
-  std::string name = shrinking;  // BIN also tries the name in upper case
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  // The reason is the assembler's own; the name is the file's.
+  // The reason is the assembler's own; the name is that of the file opened.
   std::string line = errorLine(r);
-  EXPECT_EQ(line.rfind("QUORBEL: cannot read ", 0), 0u) << line;
-  EXPECT_TRUE(line.find(shrinking) != std::string::npos || line.find(name) != std::string::npos) << line;
+  EXPECT_EQ(line.rfind(std::string("QUORBEL: cannot read ") + shrinking + ": ", 0), 0u) << line;
   // The run stopped in pass 2: no summary of pass 2, no ROM image.
   EXPECT_EQ(r.out.find("Pass 2:"), std::string::npos);
   EXPECT_FALSE(dir.exists("prog.smc"));
