@@ -93,13 +93,21 @@ constexpr FormRule kFormRules[] = {
     {testAndSetBits, formPlain, kNoLong, address, 8, nullptr, 0, 0},
 };
 
+// The rules by group and form, for a lookup without a scan.
+struct RuleIndex {
+  const FormRule* of[20][33] = {};
+  constexpr RuleIndex() {
+    for (const FormRule& rule : kFormRules)
+      if (of[rule.group][rule.form] == nullptr) of[rule.group][rule.form] = &rule;
+  }
+};
+constexpr RuleIndex kRuleIndex;
+
 const FormRule* findRule(OperationGroup group, OperandForm form) {
-  for (const FormRule& rule : kFormRules)
-    if (rule.group == group && rule.form == form) {
-      if (rule.notFor != nullptr && state.operationKey.contains(rule.notFor)) return nullptr;
-      return &rule;
-    }
-  return nullptr;
+  if (group >= 20 || form >= 33) return nullptr;
+  const FormRule* rule = kRuleIndex.of[group][form];
+  if (rule != nullptr && rule->notFor != nullptr && state.operationKey.contains(rule->notFor)) return nullptr;
+  return rule;
 }
 
 // Deletes the addressing-form markers from operandKey.
