@@ -23,7 +23,7 @@ FUZZ_EXE = $(FUZZ_BUILD)/$(FUZZ_TARGET)
 FUZZ_FLAGS = -dict=fuzz/quorbel.dict -max_len=$(FUZZ_MAX_LEN) -timeout=30 -rss_limit_mb=4096 \
              -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/
 
-.PHONY: all build demo test install clean sanitize fuzz-build fuzz fuzz-regressions
+.PHONY: all build demo test install clean sanitize fuzz-build fuzz fuzz-regressions bench
 
 all: build
 
@@ -65,6 +65,10 @@ fuzz-regressions: fuzz-build
 fuzz: fuzz-regressions
 	TMPDIR=$(abspath $(FUZZ_BUILD))/tmp $(FUZZ_EXE) $(FUZZ_FLAGS) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
 	  $(FUZZ_BUILD)/corpus-$(FUZZ_TARGET) $(FUZZ_BUILD)/seeds fuzz/regressions
+
+# The benchmark against 64tass (Debian packages 64tass, hyperfine and time).
+bench:
+	bench/run
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -15,8 +15,6 @@ struct Fields {
   Text& comment;
 };
 
-inline bool isQuote(char c) { return c == '\'' || c == '"'; }
-
 // Tabs become exactly eight spaces each; the text stays within 255 characters.
 void expandTabs(std::string_view line, Text& w) {
   if (line.find('\t') == std::string_view::npos) {
