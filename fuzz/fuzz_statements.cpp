@@ -294,6 +294,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   resetAssemblerState();
+  createLabelTable();
   uint8_t choice = data[0];
   state.optShowListing = (choice & 0x81) == 0x81;
   state.optSaveListing = (choice & 0x82) == 0x82;
@@ -311,9 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.location = state.origin;
     forEachLine(text, [](std::string_view line) {
       ++state.lineNumber;
-      splitLine(line);
+      readFields(line);
       if (state.pass == 1) checkSplit(line);
-      buildKeys();
       checkState();
       checkKeys();
       checkEvaluation();

@@ -2,7 +2,7 @@
 
 #include "driver/assembler_state.h"
 #include "driver/messages.h"
-#include "driver/run_driver.h"
+#include "driver/error_report.h"
 #include "expr/expression_evaluator.h"
 #include "text/char_scan.h"
 #include "text/text_helpers.h"

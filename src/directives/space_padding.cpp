@@ -1,15 +1,10 @@
 #include "directives/space_padding.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <string>
+#include <cstdint>
 
 #include "driver/assembler_state.h"
 #include "driver/messages.h"
-#include "driver/run_driver.h"
+#include "driver/error_report.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
 
@@ -41,22 +36,10 @@ void padToNextBank() {
   writeZeros(0x8000 - (here & 0x7FFF));
 }
 
-// Opens the file, the name as written first, then in upper case; path
-// receives the name that was opened.
-bool openBinary(int& fd, off_t& size, std::string& path) {
-  for (const Text* name : {&state.operandField, &state.operandKey}) {
-    if (name->empty()) continue;
-    path.assign(name->view());
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      size = st.st_size;
-      return true;
-    }
-    ::close(fd);
-    fd = -1;
-  }
+// Opens the file, the name as written first, then in upper case.
+bool openBinary(ByteFile& file) {
+  for (const Text* name : {&state.operandField, &state.operandKey})
+    if (!name->empty() && file.tryOpen(name->view())) return true;
   return false;
 }
 
@@ -90,10 +73,7 @@ void padBank() {
   }
   int32_t target = evaluate(state.operandKey);
   if (target < 0x8000 || target > 0xFFFF) {
-    Text text(msg::kIllegalPad);
-    text.append(state.operandKey.view());
-    text.append(msg::kPaddingToNextBank);
-    reportError(text);
+    reportError(msg::kIllegalPad, state.operandKey, msg::kPaddingToNextBank);
     padToNextBank();
     return;
   }
@@ -113,15 +93,12 @@ void padBank() {
 }
 
 void includeBinary() {
-  int fd = -1;
-  off_t size = 0;
-  std::string name;
-  if (!openBinary(fd, size, name)) {
-    Text text(msg::kErrorReadingBinary);
-    text.append(state.operandKey.view());
-    reportError(text);
+  ByteFile file;
+  if (!openBinary(file)) {
+    reportError(msg::kErrorReadingBinary, state.operandKey);
     return;
   }
+  int64_t size = file.size();
   if (size <= 32768) {
     state.lineSize = static_cast<int32_t>(size);
   } else {
@@ -133,15 +110,12 @@ void includeBinary() {
     // Exactly the size taken above, so that the object stays in step with
     // the location even if the file changes while it is read.
     char block[1024];
-    off_t left = size;
-    while (left > 0) {
-      ssize_t n = ::read(fd, block, left < static_cast<off_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failFileOperation(FileOp::read, name, errno);
-      if (n == 0) failFileOperation(FileOp::read, name, "the file ended before its size");
-      state.objectFile.write(block, static_cast<size_t>(n));
-      left -= n;
+    for (int64_t left = size; left > 0;) {
+      size_t n = left < static_cast<int64_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block);
+      file.readExactly(block, n);
+      state.objectFile.write(block, n);
+      left -= static_cast<int64_t>(n);
     }
   }
-  if (::close(fd) != 0) failFileOperation(FileOp::close, name, errno);
+  file.close();
 }

@@ -6,17 +6,27 @@
 #include "driver/file_io.h"
 #include "text/text.h"
 
+// Header values before pass 0 has read any ORG, NAM, COU or VER.
+inline constexpr int32_t kDefaultOrigin = 0x008000;
+inline constexpr const char* kDefaultTitle = "TARNOVIQ";
+inline constexpr uint8_t kDefaultCountry = 1;
+inline constexpr uint8_t kDefaultVersion = 1;
+
+// codeText holds two hex digits and a space per byte: 85 bytes in 255 characters.
+inline constexpr int32_t kCodeTextBytes = Text::kCapacity / 3;
+// Bytes of a data statement beyond those that codeText can hold.
+inline constexpr int32_t kExtraCodeBytes = 512;
+
 struct AssemblerState {
   uint8_t pass = 0;         // 0, 1 or 2
   int32_t lineNumber = 0;   // line being processed, from 1, per pass
   int32_t errorCount = 0;   // errors reported in the current pass
   int32_t labelCount = 0;   // entries in use in the label table
-  int32_t origin = 0x008000;
+  int32_t origin = kDefaultOrigin;
   int32_t location = 0;     // address of the current statement
   int32_t lineSize = 0;     // bytes that the current statement occupies
   Text codeText;            // the statement's bytes as hex pairs
-  // Bytes of a data statement beyond the 85 that codeText can hold.
-  uint8_t extraCode[512];
+  uint8_t extraCode[kExtraCodeBytes];
   int32_t extraCodeCount = 0;
   bool emitCode = true;
   uint8_t undefinedCount = 0;
@@ -24,7 +34,7 @@ struct AssemblerState {
   bool noDirect = false, noAbsolute = false, noLong = false;
 
   Text romTitle;
-  uint8_t countryCode = 1, versionCode = 1;
+  uint8_t countryCode = kDefaultCountry, versionCode = kDefaultVersion;
 
   bool optShowListing = false, optSaveListing = false, optSaveLabels = false,
        optShowLineNumbers = false;
@@ -40,6 +50,9 @@ struct AssemblerState {
 
 extern AssemblerState state;
 
-// Puts every field back to its value at start-up and empties the label table.
-// Open files are forgotten, not closed (tests own them).
+// Puts every field back to its value at start-up. Open files are forgotten,
+// not closed (tests own them). The label table is its own: createLabelTable
+// empties it.
 void resetAssemblerState();
+// The header values ORG, NAM, COU and VER take when the source sets none.
+void setHeaderDefaults();

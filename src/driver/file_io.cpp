@@ -13,12 +13,13 @@
 
 namespace {
 
-// Output files that are open, so that a failed run can still hand over what
-// it had already written to them.
-OutputFile* openFiles[8];
+// The output files that are open, so that a run that stops early still hands
+// over what it had written to them. This is the fatal stop's own bookkeeping:
+// the files themselves belong to their owners.
+OutputFile* openOutputs[8];
 
 void remember(OutputFile* f) {
-  for (auto& slot : openFiles)
+  for (auto& slot : openOutputs)
     if (slot == nullptr || slot == f) {
       slot = f;
       return;
@@ -26,7 +27,7 @@ void remember(OutputFile* f) {
 }
 
 void forget(OutputFile* f) {
-  for (auto& slot : openFiles)
+  for (auto& slot : openOutputs)
     if (slot == f) slot = nullptr;
 }
 
@@ -42,8 +43,6 @@ const char* verb(FileOp op) {
   }
   return "use";
 }
-
-OutputFile* failing = nullptr;
 
 // Writes all of data to fd; false with errno set when that is not possible.
 bool writeAll(int fd, const char* data, size_t size) {
@@ -63,6 +62,28 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Reads what one call gives, again after an interruption; -1 on failure.
+ssize_t readSome(int fd, void* data, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+// The one way a run stops early: every other open output is handed over, the
+// line goes to standard error, and the run ends with the status.
+[[noreturn]] void stopRun(int status, std::string_view line) {
+  for (OutputFile* f : openOutputs)
+    if (f != nullptr) f->flushQuietly();
+  char text[1024];
+  size_t n = line.size() < sizeof(text) - 1 ? line.size() : sizeof(text) - 1;
+  std::memcpy(text, line.data(), n);
+  text[n++] = '\n';
+  (void)!::write(2, text, n);
+  std::_Exit(status);
+}
+
 }  // namespace
 
 void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
@@ -70,17 +91,29 @@ void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
 }
 
 void failFileOperation(FileOp op, std::string_view name, std::string_view reason) {
-  for (OutputFile* f : openFiles)
-    if (f != nullptr && f != failing) f->flushQuietly();
-  std::string line = "QUORBEL: cannot ";
-  line += verb(op);
-  line += ' ';
-  line += name;
-  line += ": ";
-  line += reason;
-  line += '\n';
-  (void)!::write(2, line.data(), line.size());
-  std::_Exit(static_cast<int>(op));
+  // Built without the heap, which may be what ran out.
+  char line[1024];
+  size_t n = 0;
+  auto put = [&](std::string_view s) {
+    for (char c : s)
+      if (n < sizeof(line)) line[n++] = c;
+  };
+  put("QUORBEL: cannot ");
+  put(verb(op));
+  put(" ");
+  put(name);
+  put(": ");
+  put(reason);
+  stopRun(static_cast<int>(op), std::string_view(line, n));
+}
+
+void failOutOfMemory(std::string_view what) {
+  char line[256];
+  size_t n = 0;
+  for (std::string_view s : {std::string_view("QUORBEL: out of memory for "), what})
+    for (char c : s)
+      if (n < sizeof(line)) line[n++] = c;
+  stopRun(kOutOfMemoryStatus, std::string_view(line, n));
 }
 
 OutputFile::~OutputFile() { forget(this); }
@@ -108,10 +141,7 @@ void OutputFile::write(const void* data, size_t size) {
   if (used_ + size > sizeof(buffer_)) {
     flush();
     if (size >= sizeof(buffer_)) {
-      if (!writeAll(fd_, p, size)) {
-        failing = this;
-        failFileOperation(FileOp::write, name_, errno);
-      }
+      if (!writeAll(fd_, p, size)) failFileOperation(FileOp::write, name_, errno);
       return;
     }
   }
@@ -129,12 +159,11 @@ void OutputFile::writeZeros(size_t count) {
 }
 
 void OutputFile::flush() {
-  if (used_ == 0 || fd_ < 0) return;
-  if (!writeAll(fd_, buffer_, used_)) {
-    failing = this;
-    failFileOperation(FileOp::write, name_, errno);
-  }
-  used_ = 0;
+  if (fd_ < 0) used_ = 0;  // a file that is not open keeps nothing
+  if (used_ == 0) return;
+  size_t used = used_;
+  used_ = 0;  // nothing more goes to a file that failed
+  if (!writeAll(fd_, buffer_, used)) failFileOperation(FileOp::write, name_, errno);
 }
 
 void OutputFile::close() {
@@ -143,10 +172,7 @@ void OutputFile::close() {
   int fd = fd_;
   fd_ = -1;
   forget(this);
-  if (owned_ && ::close(fd) != 0) {
-    failing = this;
-    failFileOperation(FileOp::close, name_, errno);
-  }
+  if (owned_ && ::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
 void OutputFile::flushQuietly() {
@@ -158,6 +184,69 @@ void OutputFile::abandon() {
   forget(this);
   fd_ = -1;
   used_ = 0;
+}
+
+ByteFile::~ByteFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ByteFile::openWith(std::string_view name, int flags, FileOp op) {
+  name_.assign(name);
+  fd_ = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd_ < 0) failFileOperation(op, name_, errno);
+}
+
+bool ByteFile::tryOpen(std::string_view name) {
+  name_.assign(name);
+  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
+  ::close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+void ByteFile::openForReading(std::string_view name) { openWith(name, O_RDONLY, FileOp::open); }
+void ByteFile::openForUpdate(std::string_view name) { openWith(name, O_RDWR, FileOp::open); }
+void ByteFile::create(std::string_view name) { openWith(name, O_WRONLY | O_CREAT | O_TRUNC, FileOp::create); }
+
+int64_t ByteFile::size() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) failFileOperation(FileOp::size, name_, errno);
+  return static_cast<int64_t>(st.st_size);
+}
+
+void ByteFile::seek(int64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+    failFileOperation(FileOp::seek, name_, errno);
+}
+
+size_t ByteFile::read(void* data, size_t size) {
+  ssize_t n = readSome(fd_, data, size);
+  if (n < 0) failFileOperation(FileOp::read, name_, errno);
+  return static_cast<size_t>(n);
+}
+
+void ByteFile::readExactly(void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    size_t n = read(p, size);
+    if (n == 0) failFileOperation(FileOp::read, name_, "the file ended before its size");
+    p += n;
+    size -= n;
+  }
+}
+
+void ByteFile::write(const void* data, size_t size) {
+  if (!writeAll(fd_, static_cast<const char*>(data), size)) failFileOperation(FileOp::write, name_, errno);
+}
+
+void ByteFile::close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
 bool SourceReader::open(std::string_view name) {
@@ -177,16 +266,11 @@ bool SourceReader::open(std::string_view name) {
 }
 
 bool SourceReader::fill() {
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer_, sizeof(buffer_));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failFileOperation(FileOp::read, name_, errno);
-    }
-    pos_ = 0;
-    end_ = static_cast<size_t>(n);
-    return n > 0;
-  }
+  ssize_t n = readSome(fd_, buffer_, sizeof(buffer_));
+  if (n < 0) failFileOperation(FileOp::read, name_, errno);
+  pos_ = 0;
+  end_ = static_cast<size_t>(n);
+  return n > 0;
 }
 
 bool SourceReader::readLine(Text& line) {

@@ -1,5 +1,5 @@
-// Checked file operations: buffered output files, the fatal stop on a failed
-// operation, and the line reader for the source.
+// Checked file operations: the fatal stop of a run, buffered output files,
+// byte files read and written in blocks, and the line reader for the source.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,12 @@ enum class FileOp : int { create = 2, open = 3, read = 4, write = 5, seek = 6, s
 [[noreturn]] void failFileOperation(FileOp op, std::string_view name, int errorNumber);
 // The same with a reason of the assembler's own.
 [[noreturn]] void failFileOperation(FileOp op, std::string_view name, std::string_view reason);
+
+// Exit status of a run that ran out of memory.
+inline constexpr int kOutOfMemoryStatus = 9;
+// Prints "QUORBEL: out of memory for <what>" on standard error and ends the
+// run the same way as a failed file operation.
+[[noreturn]] void failOutOfMemory(std::string_view what);
 
 // A file written through a buffer. Every failure ends the run.
 class OutputFile {
@@ -56,6 +62,44 @@ class OutputFile {
   size_t used_ = 0;
   std::string name_;
   char buffer_[1 << 16];
+};
+
+// A file of bytes read and written in blocks, through no buffer. Every
+// failure ends the run with the operation's status; only tryOpen may fail
+// quietly.
+class ByteFile {
+ public:
+  ByteFile() = default;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  ~ByteFile();
+
+  // False, with nothing open, when the file cannot be opened for reading or
+  // is no regular file.
+  bool tryOpen(std::string_view name);
+  void openForReading(std::string_view name);
+  void openForUpdate(std::string_view name);  // reading and writing, kept as it is
+  void create(std::string_view name);         // replaces an existing file
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  int64_t size();
+  void seek(int64_t offset);
+  // Up to size bytes; fewer only at the end of the file (0 there).
+  size_t read(void* data, size_t size);
+  // Exactly size bytes; a file that ends first is a failed read.
+  void readExactly(void* data, size_t size);
+  void write(const void* data, size_t size);
+  void writeAt(int64_t offset, const void* data, size_t size) {
+    seek(offset);
+    write(data, size);
+  }
+  void close();
+
+ private:
+  void openWith(std::string_view name, int flags, FileOp op);
+  int fd_ = -1;
+  std::string name_;
 };
 
 // Reads a DOS text file line by line. CR LF, LF alone and CR alone each end a

@@ -1,66 +1,69 @@
 #include "driver/run_driver.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "driver/assembler_state.h"
+#include "driver/error_report.h"
 #include "driver/messages.h"
 #include "driver/statement_processing.h"
-#include "labels/label_definition.h"
 #include "labels/label_table.h"
+#include "output/label_file.h"
 #include "output/rom_image.h"
 #include "text/text_helpers.h"
 
-AssemblerState state;
-
-void resetAssemblerState() {
-  AssemblerState& s = state;
-  s.pass = 0;
-  s.lineNumber = s.errorCount = s.labelCount = 0;
-  s.origin = 0x008000;
-  s.location = s.lineSize = 0;
-  s.codeText.clear();
-  s.extraCodeCount = 0;
-  s.emitCode = true;
-  s.undefinedCount = 0;
-  s.backLabel = 0;
-  s.noDirect = s.noAbsolute = s.noLong = false;
-  s.romTitle = "TARNOVIQ";
-  s.countryCode = s.versionCode = 1;
-  s.optShowListing = s.optSaveListing = s.optSaveLabels = s.optShowLineNumbers = false;
-  for (Text* t : {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName,
-                  &s.labelField, &s.operationField, &s.operandField, &s.commentField, &s.labelKey,
-                  &s.operationKey, &s.operandKey, &s.firstThree})
-    t->clear();
-  s.sourceFile.abandon();
-  s.objectFile.abandon();
-  s.errorLog.abandon();
-  s.listingFile.abandon();
-  s.screen.abandon();
-  createLabelTable();
-}
-
-void reportError(std::string_view message) {
-  char line[Text::kCapacity + 40];
-  size_t n = 0;
-  auto put = [&](std::string_view s) {
-    for (char c : s)
-      if (n < sizeof(line)) line[n++] = c;
-  };
-  put(msg::kErrorPrefix);
-  put(decimalText(state.lineNumber).view());
-  put(": ");
-  put(message.substr(0, Text::kCapacity));
-  std::string_view text(line, n);
-  if (state.screen.isOpen()) state.screen.writeLine(text);
-  if (state.errorLog.isOpen()) state.errorLog.writeLine(text);
-  ++state.errorCount;
-}
-
 namespace {
+
+// The option letters, in the order of the usage text: two to a line, the
+// second at column 38.
+struct OptionRow {
+  char letter;
+  bool AssemblerState::*flag;
+  const char* usage;
+};
+
+constexpr OptionRow kOptions[] = {
+    {'S', &AssemblerState::optShowListing, msg::kOptionS},
+    {'L', &AssemblerState::optSaveListing, msg::kOptionL},
+    {'$', &AssemblerState::optSaveLabels, msg::kOptionDollar},
+    {'#', &AssemblerState::optShowLineNumbers, msg::kOptionHash},
+};
+
+constexpr int kUsageIndent = 3;
+constexpr int kUsageSecondColumn = 37;
+
+// When an output file is created and written, and by whom.
+enum class OutputStage : uint8_t {
+  runStart,  // created before pass 0 and kept open to the end of the run
+  pass2,     // created at the start of pass 2, closed at its end
+  romImage,  // written by the ROM image builder after pass 2
+  runEnd,    // written by its writer at the end of the run
+};
+
+struct OutputRow {
+  Text AssemblerState::*name;
+  const char* extension;
+  bool AssemblerState::*option;  // none: always written
+  OutputStage stage;
+  OutputFile AssemblerState::*file;  // the open file of a runStart or pass2 row
+  void (*writer)();                  // the writer of a runEnd row
+};
+
+// In the order in which the files are checked and created.
+const OutputRow kOutputs[] = {
+    {&AssemblerState::errorName, "err", nullptr, OutputStage::runStart, &AssemblerState::errorLog, nullptr},
+    {&AssemblerState::objectName, "obj", nullptr, OutputStage::pass2, &AssemblerState::objectFile, nullptr},
+    {&AssemblerState::romName, "smc", nullptr, OutputStage::romImage, nullptr, nullptr},
+    {&AssemblerState::listingName, "lst", &AssemblerState::optSaveListing, OutputStage::runStart,
+     &AssemblerState::listingFile, nullptr},
+    {&AssemblerState::labelName, "lab", &AssemblerState::optSaveLabels, OutputStage::runEnd, nullptr,
+     writeLabelFile},
+};
+
+bool wanted(const OutputRow& row) { return row.option == nullptr || state.*row.option; }
 
 void writeBanner() {
   OutputFile& out = state.screen;
@@ -77,26 +80,24 @@ void writeUsage() {
   out.writeLine(msg::kUsage);
   out.writeLine("");
   out.writeLine(msg::kOptionsHeading);
-  Text line = padRight(msg::kOptionS, 37, ' ');
-  line.append(msg::kOptionL);
-  out.writeLine(line);
-  line = padRight(msg::kOptionDollar, 37, ' ');
-  line.append(msg::kOptionHash);
-  out.writeLine(line);
+  constexpr size_t count = sizeof(kOptions) / sizeof(kOptions[0]);
+  for (size_t i = 0; i < count; i += 2) {
+    Text line = padLeft("", kUsageIndent, ' ');
+    line.append(kOptions[i].usage);
+    if (i + 1 < count) {
+      line = padRight(line, kUsageSecondColumn, ' ');
+      line.append(kOptions[i + 1].usage);
+    }
+    out.writeLine(line);
+  }
   out.writeLine("");
   out.writeLine(msg::kDefaultExtension);
 }
 
 void readOptions(std::string_view argument) {
-  for (char c : argument) {
-    switch (upperChar(c)) {
-      case 'S': state.optShowListing = true; break;
-      case 'L': state.optSaveListing = true; break;
-      case '$': state.optSaveLabels = true; break;
-      case '#': state.optShowLineNumbers = true; break;
-      default: break;
-    }
-  }
+  for (char c : argument)
+    for (const OptionRow& row : kOptions)
+      if (upperChar(c) == row.letter) state.*row.flag = true;
 }
 
 // Writes a text to the screen and then to the error log.
@@ -114,15 +115,24 @@ void announce(std::string_view s, bool lineEnd) {
 void refuseToOverwriteSource() {
   struct stat source;
   if (::stat(std::string(state.sourceName.view()).c_str(), &source) != 0) return;
-  const Text* written[] = {&state.errorName, &state.objectName, &state.romName,
-                           state.optSaveListing ? &state.listingName : nullptr,
-                           state.optSaveLabels ? &state.labelName : nullptr};
-  for (const Text* name : written) {
+  for (const OutputRow& row : kOutputs) {
+    if (!wanted(row)) continue;
+    const Text& name = state.*row.name;
     struct stat out;
-    if (name != nullptr && ::stat(std::string(name->view()).c_str(), &out) == 0 &&
-        out.st_dev == source.st_dev && out.st_ino == source.st_ino)
-      failFileOperation(FileOp::create, name->view(), "it is the source file");
+    if (::stat(std::string(name.view()).c_str(), &out) == 0 && out.st_dev == source.st_dev &&
+        out.st_ino == source.st_ino)
+      failFileOperation(FileOp::create, name.view(), "it is the source file");
   }
+}
+
+void createOutputs(OutputStage stage) {
+  for (const OutputRow& row : kOutputs)
+    if (row.stage == stage && wanted(row)) (state.*row.file).create(state.*row.name);
+}
+
+void closeOutputs(OutputStage stage) {
+  for (const OutputRow& row : kOutputs)
+    if (row.stage == stage && wanted(row)) (state.*row.file).close();
 }
 
 void writeSummary() {
@@ -136,24 +146,32 @@ void writeSummary() {
   announce(line, true);
 }
 
+// A source that cannot be opened ends the run with status 1, its message in
+// the error log and the files of the run closed.
+int endForUnreadableSource() {
+  reportError(msg::kUnableToReadSource);
+  closeOutputs(OutputStage::runStart);
+  state.screen.flush();
+  return 1;
+}
+
+void outOfMemory() { failOutOfMemory("the assembly"); }
+
 }  // namespace
 
 void deriveOutputNames() {
   Text prefix = state.sourceName;
   int dot = prefix.find('.');
   if (dot >= 0) prefix.truncate(dot + 1);
-  auto derive = [&](Text& name, const char* extension) {
+  for (const OutputRow& row : kOutputs) {
+    Text& name = state.*row.name;
     name = prefix;
-    name.append(extension);
-  };
-  derive(state.objectName, "obj");
-  derive(state.romName, "smc");
-  derive(state.errorName, "err");
-  derive(state.labelName, "lab");
-  derive(state.listingName, "lst");
+    name.append(row.extension);
+  }
 }
 
 int runAssembler(int argc, const char* const* argv) {
+  std::set_new_handler(outOfMemory);
   resetAssemblerState();
   state.screen.attach(1, "standard output");
 
@@ -175,14 +193,9 @@ int runAssembler(int argc, const char* const* argv) {
   if (!state.sourceName.contains('.')) state.sourceName.append(".asm");
   deriveOutputNames();
   refuseToOverwriteSource();
+  createOutputs(OutputStage::runStart);
 
-  state.errorLog.create(state.errorName);
-  if (state.optSaveListing) state.listingFile.create(state.listingName);
-
-  state.origin = 0x008000;
-  state.versionCode = 1;
-  state.countryCode = 1;
-  state.romTitle = "TARNOVIQ";
+  setHeaderDefaults();
   createLabelTable();
 
   for (int pass = 0; pass <= 2; ++pass) {
@@ -191,10 +204,10 @@ int runAssembler(int argc, const char* const* argv) {
     Text passText("Pass ");
     passText.append(decimalText(pass).view());
     announce(passText, false);
-    if (pass == 2) state.objectFile.create(state.objectName);
-    runPass();
+    if (pass == 2) createOutputs(OutputStage::pass2);
+    if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
     if (pass == 2) {
-      state.objectFile.close();
+      closeOutputs(OutputStage::pass2);
       buildRomImage();
     }
     writeSummary();
@@ -206,9 +219,9 @@ int runAssembler(int argc, const char* const* argv) {
   announce(range, true);
   state.screen.writeLine("");
 
-  state.errorLog.close();
-  if (state.optSaveListing) state.listingFile.close();
-  writeLabelFile();
+  closeOutputs(OutputStage::runStart);
+  for (const OutputRow& row : kOutputs)
+    if (row.stage == OutputStage::runEnd && wanted(row)) row.writer();
   releaseLabelTable();
   state.screen.flush();
   return 0;

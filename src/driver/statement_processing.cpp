@@ -1,19 +1,100 @@
 #include "driver/statement_processing.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 
 #include "directives/data_definition.h"
 #include "directives/space_padding.h"
 #include "driver/assembler_state.h"
+#include "driver/error_report.h"
+#include "driver/header_word_filter.h"
 #include "driver/messages.h"
-#include "driver/run_driver.h"
 #include "encoder/instruction_groups.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "output/listing_output.h"
-#include "text/char_scan.h"
 #include "text/line_splitter.h"
 #include "text/text_helpers.h"
+
+namespace {
+
+void readOrigin() { state.origin = evaluate(state.operandKey); }
+void readTitle() { state.romTitle = state.operandField; }
+void readCountry() { state.countryCode = static_cast<uint8_t>(evaluate(state.operandKey)); }
+void readVersion() { state.versionCode = static_cast<uint8_t>(evaluate(state.operandKey)); }
+
+// How a row's word is held against the statement: by the first three
+// characters of the operation word, or by the whole of it.
+enum class KeyMatch : uint8_t { firstThree, wholeKey };
+
+struct DirectiveRow {
+  const char* word;
+  KeyMatch match;
+  // The statement's label is defined (and a line of a label alone stops)
+  // before this row and every later one is tested.
+  bool afterLabel;
+  void (*handler)();     // passes 1 and 2; none: accepted and ignored
+  void (*headerRead)();  // pass 0, which compares the whole word; none: not read there
+};
+
+// In the order of the dispatch's tests; the first row that matches decides.
+constexpr DirectiveRow kDirectives[] = {
+    {"ORG", KeyMatch::firstThree, false, nullptr, readOrigin},
+    {"NAM", KeyMatch::firstThree, false, nullptr, readTitle},
+    {"COU", KeyMatch::firstThree, false, nullptr, readCountry},
+    {"VER", KeyMatch::firstThree, false, nullptr, readVersion},
+    {"INT", KeyMatch::firstThree, false, nullptr, nullptr},
+    {"BIN", KeyMatch::firstThree, false, includeBinary, nullptr},
+    {"PAD", KeyMatch::firstThree, false, padBank, nullptr},
+    {"EQU", KeyMatch::firstThree, false, defineEquate, nullptr},
+    {"=", KeyMatch::firstThree, false, defineEquate, nullptr},
+    {"DCB", KeyMatch::wholeKey, true, defineBytes, nullptr},
+    {"DC.B", KeyMatch::wholeKey, true, defineBytes, nullptr},
+    {"DB", KeyMatch::wholeKey, true, defineBytes, nullptr},
+    {"DC", KeyMatch::wholeKey, true, defineBytes, nullptr},
+    {"DCW", KeyMatch::wholeKey, true, defineWords, nullptr},
+    {"DC.W", KeyMatch::wholeKey, true, defineWords, nullptr},
+    {"DW", KeyMatch::wholeKey, true, defineWords, nullptr},
+    {"DSB", KeyMatch::wholeKey, true, reserveBytes, nullptr},
+    {"DS.B", KeyMatch::wholeKey, true, reserveBytes, nullptr},
+    {"DS", KeyMatch::wholeKey, true, reserveBytes, nullptr},
+    {"DSW", KeyMatch::wholeKey, true, reserveWords, nullptr},
+    {"DS.W", KeyMatch::wholeKey, true, reserveWords, nullptr},
+};
+
+// A word of up to 7 characters packed with its length into one number, so
+// that a row is tested by one comparison; longer words pack to 0, which no
+// row holds.
+constexpr uint64_t packWord(const char* w, size_t n) {
+  if (n == 0 || n > 7) return 0;
+  uint64_t key = n;
+  for (size_t i = 0; i < n; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(w[i])) << (8 * (i + 1));
+  return key;
+}
+
+constexpr size_t lengthOf(const char* w) {
+  size_t n = 0;
+  while (w[n] != '\0') ++n;
+  return n;
+}
+
+constexpr size_t kDirectiveCount = sizeof(kDirectives) / sizeof(kDirectives[0]);
+
+struct PackedWords {
+  uint64_t of[kDirectiveCount] = {};
+  constexpr PackedWords() {
+    for (size_t i = 0; i < kDirectiveCount; ++i) of[i] = packWord(kDirectives[i].word, lengthOf(kDirectives[i].word));
+  }
+};
+constexpr PackedWords kPacked;
+
+inline uint64_t packText(const Text& t) { return packWord(t.chars, static_cast<size_t>(t.len)); }
+
+void splitIntoState(std::string_view line) {
+  splitLine(line, state.labelField, state.operationField, state.operandField, state.commentField);
+}
+
+}  // namespace
 
 void buildKeys() {
   upperCaseText(state.labelKey, state.labelField);
@@ -25,45 +106,39 @@ void buildKeys() {
   }
 }
 
-namespace {
+void readFields(std::string_view line) {
+  splitIntoState(line);
+  buildKeys();
+}
 
-// Pass 0 looks only at ORG, NAM, COU and VER. The operation word is a piece
-// of the line, so a line that holds none of them, in any case, needs no
-// splitting there.
-bool mayHoldHeaderDirective(std::string_view line) { return containsHeaderWord(line.data(), line.size()); }
-
-}  // namespace
-
-void runPass() {
-  if (!state.sourceFile.open(state.sourceName)) {
-    reportError(msg::kUnableToReadSource);
-    state.errorLog.close();
-    if (state.optSaveListing) state.listingFile.close();
-    state.screen.flush();
-    std::exit(1);
+void processSourceLine(std::string_view line) {
+  if (state.pass == 0) {
+    if (!mayHoldHeaderWord(line.data(), line.size())) return;
+    readFields(line);
+    readHeaderDirective();
+    return;
   }
+  readFields(line);
+  processLine();
+}
+
+PassStatus runPass() {
+  if (!state.sourceFile.open(state.sourceName)) return PassStatus::sourceUnreadable;
   state.lineNumber = 0;
   state.location = state.origin;
   std::string_view line;
   while (state.sourceFile.readLine(line)) {
     ++state.lineNumber;
-    if (state.pass == 0 && !mayHoldHeaderDirective(line)) continue;
-    splitLine(line);
-    buildKeys();
-    if (state.pass == 0)
-      readHeaderDirective();
-    else
-      processLine();
+    processSourceLine(line);
   }
   state.sourceFile.close();
+  return PassStatus::completed;
 }
 
 void readHeaderDirective() {
-  const Text& key = state.operationKey;
-  if (key == "ORG") state.origin = evaluate(state.operandKey);
-  if (key == "NAM") state.romTitle = state.operandField;
-  if (key == "COU") state.countryCode = static_cast<uint8_t>(evaluate(state.operandKey));
-  if (key == "VER") state.versionCode = static_cast<uint8_t>(evaluate(state.operandKey));
+  uint64_t key = packText(state.operationKey);
+  for (size_t i = 0; i < kDirectiveCount; ++i)
+    if (kDirectives[i].headerRead != nullptr && kPacked.of[i] == key) kDirectives[i].headerRead();
 }
 
 void processLine() {
@@ -76,67 +151,23 @@ void processLine() {
   state.location = wrapAdd(state.location, state.lineSize) | 0x8000;
 }
 
-namespace {
-
-inline bool is3(const Text& t, const char* word) {
-  return t.len == 3 && t[0] == word[0] && t[1] == word[1] && t[2] == word[2];
-}
-
-// The directives recognised by the first three characters of the operation
-// word, before any label is defined.
-enum class LeadingDirective { none, header, ignored, binary, pad, equate };
-
-LeadingDirective leadingDirective(const Text& first) {
-  if (first.len == 1) return first[0] == '=' ? LeadingDirective::equate : LeadingDirective::none;
-  if (first.len != 3) return LeadingDirective::none;
-  switch (first[0]) {
-    case 'O': return is3(first, "ORG") ? LeadingDirective::header : LeadingDirective::none;
-    case 'N': return is3(first, "NAM") ? LeadingDirective::header : LeadingDirective::none;
-    case 'C': return is3(first, "COU") ? LeadingDirective::header : LeadingDirective::none;
-    case 'V': return is3(first, "VER") ? LeadingDirective::header : LeadingDirective::none;
-    case 'I': return is3(first, "INT") ? LeadingDirective::ignored : LeadingDirective::none;
-    case 'B': return is3(first, "BIN") ? LeadingDirective::binary : LeadingDirective::none;
-    case 'P': return is3(first, "PAD") ? LeadingDirective::pad : LeadingDirective::none;
-    case 'E': return is3(first, "EQU") ? LeadingDirective::equate : LeadingDirective::none;
-    default: return LeadingDirective::none;
-  }
-}
-
-// The data and space directives, recognised by the whole operation word.
-enum class DataDirective { none, bytes, words, reserveBytes, reserveWords };
-
-DataDirective dataDirective(const Text& op) {
-  if (op.len < 2 || op.len > 4 || op[0] != 'D') return DataDirective::none;
-  std::string_view w = op.view();
-  if (w == "DCB" || w == "DC.B" || w == "DB" || w == "DC") return DataDirective::bytes;
-  if (w == "DCW" || w == "DC.W" || w == "DW") return DataDirective::words;
-  if (w == "DSB" || w == "DS.B" || w == "DS") return DataDirective::reserveBytes;
-  if (w == "DSW" || w == "DS.W") return DataDirective::reserveWords;
-  return DataDirective::none;
-}
-
-}  // namespace
-
 void processStatement() {
   const Text& op = state.operationKey;
   state.firstThree.assign(op.view().substr(0, 3));
+  const uint64_t firstThree = packText(state.firstThree);
+  const uint64_t whole = packText(op);
 
-  switch (leadingDirective(state.firstThree)) {
-    case LeadingDirective::header: return;   // handled in pass 0
-    case LeadingDirective::ignored: return;  // INT is accepted and ignored
-    case LeadingDirective::binary: includeBinary(); return;
-    case LeadingDirective::pad: padBank(); return;
-    case LeadingDirective::equate: defineEquate(); return;
-    case LeadingDirective::none: break;
-  }
-  if (!state.labelKey.empty()) defineLabel();
-  if (op.empty() && state.operandKey.empty()) return;
-  switch (dataDirective(op)) {
-    case DataDirective::bytes: defineBytes(); return;
-    case DataDirective::words: defineWords(); return;
-    case DataDirective::reserveBytes: reserveBytes(); return;
-    case DataDirective::reserveWords: reserveWords(); return;
-    case DataDirective::none: break;
+  bool labelDefined = false;
+  for (size_t i = 0; i < kDirectiveCount; ++i) {
+    const DirectiveRow& row = kDirectives[i];
+    if (row.afterLabel && !labelDefined) {
+      labelDefined = true;
+      if (!state.labelKey.empty()) defineLabel();
+      if (op.empty() && state.operandKey.empty()) return;  // a label alone
+    }
+    if (kPacked.of[i] != (row.match == KeyMatch::firstThree ? firstThree : whole)) continue;
+    if (row.handler != nullptr) row.handler();
+    return;
   }
   if (op.len == 3 || (op.len == 5 && op[3] == '.')) assembleInstruction();
 }

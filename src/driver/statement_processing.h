@@ -1,9 +1,21 @@
 // Reading the source once per pass and dispatching each statement.
 #pragma once
 
-void runPass();
+#include <string_view>
+
+enum class PassStatus { completed, sourceUnreadable };
+
+// Reads the whole source in the current pass, line by line. The run driver
+// ends the run when the source cannot be opened.
+PassStatus runPass();
+// One line of the source in the current pass (lineNumber already counted):
+// its fields and keys, then pass 0's header directives or processLine.
+void processSourceLine(std::string_view line);
+// Splits a line into labelField, operationField, operandField and
+// commentField and builds their keys.
+void readFields(std::string_view line);
+// Builds labelKey, operationKey and operandKey from the split fields.
+void buildKeys();
 void readHeaderDirective();
 void processLine();
 void processStatement();
-// Builds labelKey, operationKey and operandKey from the split fields.
-void buildKeys();

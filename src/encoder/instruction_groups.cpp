@@ -4,7 +4,7 @@
 
 #include "driver/assembler_state.h"
 #include "driver/messages.h"
-#include "driver/run_driver.h"
+#include "driver/error_report.h"
 #include "encoder/operand_classifier.h"
 #include "encoder/operand_encoding.h"
 #include "encoder/operation_table.h"
@@ -172,9 +172,7 @@ void assembleForm(OperationGroup group, uint8_t base) {
 
 void assembleImplied(uint8_t base) {
   if (!state.operandField.empty()) {
-    Text text(msg::kIgnoringOperand);
-    text.append(state.operandField.view());
-    reportError(text);
+    reportError(msg::kIgnoringOperand, state.operandField);
   }
   state.lineSize = 1;
   state.codeText.clear();
@@ -244,9 +242,7 @@ void assembleBlockMove(uint8_t base) {
   int32_t first = evaluate(key.substr(0, static_cast<size_t>(p)));
   int32_t second = evaluate(key.substr(static_cast<size_t>(p + 1)));
   if (first < -80 || first > 255 || second < -80 || second > 255) {
-    Text text(msg::kOperandOutOfRange);
-    text.append(state.operandField.view());
-    reportError(text);
+    reportError(msg::kOperandOutOfRange, state.operandField);
     reportError(msg::kIllegalAddressingMode);
     return;
   }

@@ -2,7 +2,7 @@
 
 #include "driver/assembler_state.h"
 #include "driver/messages.h"
-#include "driver/run_driver.h"
+#include "driver/error_report.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
 
@@ -17,13 +17,6 @@ char sizeSuffix() {
   const Text& op = state.operationKey;
   if (op.len >= 5 && op[3] == '.') return op[4];
   return '\0';
-}
-
-void report(const char* message, const Text& field, const char* tail = "") {
-  Text text(message);
-  text.append(field.view());
-  text.append(tail);
-  reportError(text);
 }
 
 void setZeros(int size) {
@@ -59,27 +52,27 @@ bool encodeSuffixed(uint8_t a, int32_t value, const AddressMessages& m) {
     case 'L':
       setZeros(4);
       if (state.noLong)
-        report(m.longWidth, state.operationField);
+        reportError(m.longWidth, state.operationField);
       else if (!inLongRange(value))
-        report(msg::kOperandOutOfRange, state.operandField, msg::kRequiresLong);
+        reportError(msg::kOperandOutOfRange, state.operandField, msg::kRequiresLong);
       else
         setCode(a + 2, value, 3);
       return true;
     case 'W':
       setZeros(3);
       if (state.noAbsolute)
-        report(m.absolute, state.operationField);
+        reportError(m.absolute, state.operationField);
       else if (!inWordRange(value))
-        report(msg::kOperandOutOfRange, state.operandField, msg::kRequiresWord);
+        reportError(msg::kOperandOutOfRange, state.operandField, msg::kRequiresWord);
       else
         setCode(a, value, 2);
       return true;
     case 'B':
       setZeros(2);
       if (state.noDirect)
-        report(m.direct, state.operationField);
+        reportError(m.direct, state.operationField);
       else if (!inByteRange(value))
-        report(msg::kOperandOutOfRange, state.operandField, msg::kRequiresByte);
+        reportError(msg::kOperandOutOfRange, state.operandField, msg::kRequiresByte);
       else
         setCode(a - 8, value, 1);
       return true;
@@ -125,7 +118,7 @@ void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
     }
   }
   if (!fits) {
-    report(msg::kOperandOutOfRange, state.operandField);
+    reportError(msg::kOperandOutOfRange, state.operandField);
     state.codeText.append("00");
     state.lineSize = 2;
     return;
@@ -152,7 +145,7 @@ void encodeAddress(uint8_t a) {
   if (!onlyLong && ((value >> 16) & 0xFF) == ((state.location >> 16) & 0xFF)) value &= 0xFFFF;
   setZeros(onlyLong ? 4 : 3);
   if (state.undefinedCount > 0) return;
-  if (!encodeNarrowest(a, value)) report(msg::kOperandOutOfRange, state.operandField);
+  if (!encodeNarrowest(a, value)) reportError(msg::kOperandOutOfRange, state.operandField);
 }
 
 void encodeIndirect(uint8_t a) {
@@ -161,7 +154,7 @@ void encodeIndirect(uint8_t a) {
                                             msg::kIndirectLongNotValid};
   if (encodeSuffixed(a, value, messages)) return;
   if (!encodeNarrowest(a, value)) {
-    report(msg::kOperandOutOfRange, state.operandField);
+    reportError(msg::kOperandOutOfRange, state.operandField);
     setZeros(2);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "expr/operand_values.h"
 #include "text/text.h"
 
 int32_t evaluate(std::string_view expression);
@@ -21,6 +22,3 @@ void replaceLabels(Text& w);
 void reduceProducts(Text& w);
 void reduceQuotients(Text& w);
 void reduceSums(Text& w);
-// Optional spaces, optional sign, decimal digits to the end, within 32 bits;
-// anything else reads as 0.
-int32_t readNumber(std::string_view s);

@@ -2,18 +2,14 @@
 
 #include "driver/assembler_state.h"
 #include "driver/messages.h"
-#include "driver/run_driver.h"
+#include "driver/error_report.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_table.h"
 #include "text/text_helpers.h"
 
 namespace {
 
-void reportWithLabel(const char* message) {
-  Text text(message);
-  text.append(state.labelField.view());
-  reportError(text);
-}
+void reportWithLabel(const char* message) { reportError(message, state.labelField); }
 
 // Pass 2 confirms an entry. When an expression of pass 2 read the entry
 // before this point and the value now moves, code already encoded with the
@@ -61,18 +57,4 @@ void defineEquate() {
     confirm(labelAt(index), value);
   else
     reportWithLabel(msg::kDuplicateLabel);
-}
-
-void writeLabelFile() {
-  if (state.labelCount == 0 || !state.optSaveLabels) return;
-  OutputFile file;
-  file.create(state.labelName);
-  for (int32_t i = 0; i < state.labelCount; ++i) {
-    const LabelEntry& entry = labelAt(i);
-    Text line = padRight(entry.nameView(), 16, ' ');
-    line.append(" = ");
-    line.append(hexText(entry.value, 7).view());
-    file.writeLine(line);
-  }
-  file.close();
 }

@@ -1,6 +1,5 @@
-// Defining labels across the passes, the back label, and the label file.
+// Defining labels across the passes, and the back label.
 #pragma once
 
 void defineLabel();
 void defineEquate();
-void writeLabelFile();

@@ -1,13 +1,13 @@
 #include "labels/label_table.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "driver/assembler_state.h"
+#include "driver/file_io.h"
 #include "text/text_helpers.h"
 
 // Entries live in definition order in one growing array. A hash index over
@@ -34,11 +34,7 @@ struct TableAllocator {
       if (p != nullptr) ::madvise(p, rounded, MADV_HUGEPAGE);
     }
     if (p == nullptr) p = std::malloc(bytes);
-    if (p == nullptr) {
-      static const char message[] = "QUORBEL: out of memory for the label table\n";
-      (void)!::write(2, message, sizeof(message) - 1);
-      std::abort();
-    }
+    if (p == nullptr) failOutOfMemory("the label table");
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t) { std::free(p); }

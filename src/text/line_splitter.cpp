@@ -1,6 +1,5 @@
 #include "text/line_splitter.h"
 
-#include "driver/assembler_state.h"
 #include "encoder/operation_table.h"
 #include "text/char_scan.h"
 #include "text/text_helpers.h"
@@ -146,6 +145,6 @@ void splitLine(std::string_view line, LineFields& fields) {
   splitInto(line, Fields{fields.label, fields.operation, fields.operand, fields.comment});
 }
 
-void splitLine(std::string_view line) {
-  splitInto(line, Fields{state.labelField, state.operationField, state.operandField, state.commentField});
+void splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment) {
+  splitInto(line, Fields{label, operation, operand, comment});
 }

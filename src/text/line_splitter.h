@@ -10,5 +10,5 @@ struct LineFields {
 };
 
 void splitLine(std::string_view line, LineFields& fields);
-// Splits into labelField, operationField, operandField and commentField.
-void splitLine(std::string_view line);
+// The same into four texts kept elsewhere.
+void splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment);

@@ -18,6 +18,7 @@
 
 AssemblerFixture::AssemblerFixture() {
   resetAssemblerState();
+  createLabelTable();
   char name[] = "/tmp/quorbel-errors-XXXXXX";
   fd_ = ::mkstemp(name);
   ::unlink(name);
@@ -28,6 +29,7 @@ AssemblerFixture::~AssemblerFixture() {
   state.errorLog.abandon();
   ::close(fd_);
   resetAssemblerState();
+  createLabelTable();
 }
 
 std::vector<std::string> AssemblerFixture::takeMessages() {
@@ -50,8 +52,7 @@ std::vector<std::string> AssemblerFixture::takeMessages() {
 
 std::vector<std::string> AssemblerFixture::statement(std::string_view line, int pass) {
   state.pass = static_cast<uint8_t>(pass);
-  splitLine(line);
-  buildKeys();
+  readFields(line);
   state.emitCode = true;
   state.lineSize = 0;
   state.codeText.clear();

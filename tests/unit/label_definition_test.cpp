@@ -9,6 +9,7 @@
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "labels/label_table.h"
+#include "output/label_file.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "driver/assembler_state.h"
 #include "driver/file_io.h"
+#include "driver/statement_processing.h"
 #include "support/test_support.h"
 #include "text/line_splitter.h"
 
@@ -148,16 +149,17 @@ TEST(LineSplitter, LongLinesStayWithin255Characters) {
   expectSplit({"LDA" + std::string(31, '\t') + "#12345", "", "LDA", "#123", ""});
 }
 
-TEST(LineSplitter, SetsTheStatementFieldsOfTheState) {
+TEST(LineSplitter, ReadFieldsSetsTheStatementFieldsAndKeysOfTheState) {
   AssemblerFixture fx;
-  state.labelKey = "KEPT";
-  splitLine("loop LDA #5 ; load");
-  EXPECT_EQ(state.labelField.view(), "loop");
-  EXPECT_EQ(state.operationField.view(), "LDA");
+  readFields("loop: lda #5 ; load");
+  EXPECT_EQ(state.labelField.view(), "loop:");
+  EXPECT_EQ(state.operationField.view(), "lda");
   EXPECT_EQ(state.operandField.view(), "#5");
   EXPECT_EQ(state.commentField.view(), " load");
-  EXPECT_EQ(state.labelKey.view(), "KEPT");  // the keys are not the splitter's
-  splitLine("; only");
+  EXPECT_EQ(state.labelKey.view(), "LOOP");
+  EXPECT_EQ(state.operationKey.view(), "LDA");
+  readFields("; only");
+  EXPECT_EQ(state.labelKey.view(), "");
   EXPECT_EQ(state.labelField.view(), "");
   EXPECT_EQ(state.operationField.view(), "");
   EXPECT_EQ(state.operandField.view(), "");

@@ -105,8 +105,7 @@ TEST(StatementProcessing, KeysDropOneColonOfTheLabel) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
-    splitLine(c.line);
-    buildKeys();
+    readFields(c.line);
     EXPECT_EQ(state.labelField.view(), c.labelField);
     EXPECT_EQ(state.labelKey.view(), c.labelKey);
     EXPECT_EQ(state.operationKey.view(), c.operationKey);
@@ -143,8 +142,7 @@ TEST(StatementProcessing, HeaderDirectivesOfPassZero) {
     AssemblerFixture fx;
     state.pass = 0;
     state.location = 0x8000;
-    splitLine(c.line);
-    buildKeys();
+    readFields(c.line);
     readHeaderDirective();
     EXPECT_EQ(state.origin, c.origin);
     EXPECT_EQ(state.romTitle.view(), c.title);
@@ -176,8 +174,7 @@ TEST(StatementProcessing, LocationAdvance) {
     AssemblerFixture fx;
     state.pass = 1;
     state.location = c.before;
-    splitLine(c.line);
-    buildKeys();
+    readFields(c.line);
     processLine();
     EXPECT_EQ(state.location, c.after);
   }
@@ -191,8 +188,7 @@ TEST(StatementProcessing, LineStateIsResetBeforeEachLine) {
   state.emitCode = false;
   state.lineSize = 99;
   state.codeText = "FF FF";
-  splitLine("LABEL");
-  buildKeys();
+  readFields("LABEL");
   processLine();
   EXPECT_TRUE(state.emitCode);
   EXPECT_EQ(state.lineSize, 0);

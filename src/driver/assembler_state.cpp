@@ -1,0 +1,34 @@
+#include "driver/assembler_state.h"
+
+AssemblerState state;
+
+void setHeaderDefaults() {
+  state.origin = kDefaultOrigin;
+  state.romTitle = kDefaultTitle;
+  state.countryCode = kDefaultCountry;
+  state.versionCode = kDefaultVersion;
+}
+
+void resetAssemblerState() {
+  AssemblerState& s = state;
+  s.pass = 0;
+  s.lineNumber = s.errorCount = s.labelCount = 0;
+  s.location = s.lineSize = 0;
+  s.codeText.clear();
+  s.extraCodeCount = 0;
+  s.emitCode = true;
+  s.undefinedCount = 0;
+  s.backLabel = 0;
+  s.noDirect = s.noAbsolute = s.noLong = false;
+  setHeaderDefaults();
+  s.optShowListing = s.optSaveListing = s.optSaveLabels = s.optShowLineNumbers = false;
+  for (Text* t : {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName,
+                  &s.labelField, &s.operationField, &s.operandField, &s.commentField, &s.labelKey,
+                  &s.operationKey, &s.operandKey, &s.firstThree})
+    t->clear();
+  s.sourceFile.abandon();
+  s.objectFile.abandon();
+  s.errorLog.abandon();
+  s.listingFile.abandon();
+  s.screen.abandon();
+}

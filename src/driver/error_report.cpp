@@ -1,0 +1,28 @@
+#include "driver/error_report.h"
+
+#include "driver/assembler_state.h"
+#include "driver/messages.h"
+#include "text/text_helpers.h"
+
+void reportError(std::string_view message, std::string_view appended, std::string_view tail) {
+  // The message with its appended texts is one text of at most 255 characters.
+  Text text(message);
+  text.append(appended);
+  text.append(tail);
+  char line[Text::kCapacity + 40];
+  size_t n = 0;
+  auto put = [&](std::string_view s) {
+    for (char c : s)
+      if (n < sizeof(line)) line[n++] = c;
+  };
+  put(msg::kErrorPrefix);
+  put(decimalText(state.lineNumber).view());
+  put(": ");
+  put(text.view());
+  std::string_view out(line, n);
+  if (state.screen.isOpen()) state.screen.writeLine(out);
+  if (state.errorLog.isOpen()) state.errorLog.writeLine(out);
+  ++state.errorCount;
+}
+
+void reportError(std::string_view message) { reportError(message, {}, {}); }

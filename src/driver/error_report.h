@@ -1,0 +1,11 @@
+// Reporting an error in the source: one line on the screen and in the error
+// log, counted in errorCount.
+#pragma once
+
+#include <string_view>
+
+// "ERROR in line N: " and the message, cut at 255 characters.
+void reportError(std::string_view message);
+// The same for a message that is followed by a text of the source (a label,
+// an operand) and, where the message has one, a tail after it.
+void reportError(std::string_view message, std::string_view appended, std::string_view tail = {});

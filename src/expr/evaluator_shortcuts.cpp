@@ -1,0 +1,186 @@
+#include "expr/evaluator_shortcuts.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "driver/assembler_state.h"
+#include "driver/error_report.h"
+#include "driver/messages.h"
+#include "expr/operand_values.h"
+#include "text/text.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+inline bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// What each character can be in an expression, as bits.
+constexpr uint8_t kOperatorChar = 1, kDollarChar = 2, kPercentChar = 4, kLetterChar = 8;
+
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (char c : {'*', '+', '/', '-', '<', '>'}) of[static_cast<unsigned char>(c)] = kOperatorChar;
+    of[static_cast<unsigned char>('$')] = kDollarChar;
+    of[static_cast<unsigned char>('%')] = kPercentChar;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = of[c + 32] = kLetterChar;
+    of[static_cast<unsigned char>('_')] = kLetterChar;
+  }
+};
+constexpr CharClasses kCharClasses;
+
+// The commonest operands (one name, one hex number, one decimal number) come
+// out of the rewriting steps unchanged but for a single replacement; they are
+// evaluated directly, with the same result. False for every other text.
+bool evaluateSimple(std::string_view w, int32_t& value) {
+  unsigned seen = 0;
+  for (char c : w) seen |= kCharClasses.of[static_cast<unsigned char>(c)];
+  bool operators = (seen & kOperatorChar) != 0, letters = (seen & kLetterChar) != 0;
+  bool dollar = (seen & kDollarChar) != 0, percent = (seen & kPercentChar) != 0;
+  if (operators) return false;
+  if (!w.empty() && w[0] == '$' && w.find('$', 1) == std::string_view::npos) {
+    value = hexValue(w.substr(1));
+    return true;
+  }
+  if (dollar || percent) return false;
+  if (!letters) {
+    value = readNumber(w);
+    return true;
+  }
+  if (isNameStart(w[0])) {
+    value = labelValue(w);
+    return true;
+  }
+  return false;
+}
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+inline bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '.'; }
+
+// One operand of a plain expression.
+struct Operand {
+  enum class Kind : uint8_t { decimal, hex, binary, name } kind;
+  bool negative;  // written with a "-" of its own
+  char op;        // the operator after it, or 0 for the last
+  std::string_view body;
+  int32_t value;
+};
+
+// Expressions made only of decimal, "$" and "%" numbers and names joined by
+// "+", "-", "*" and "/" (with a "-" sign allowed first and after "*" or "/")
+// are computed from their operands directly. The result is the one the
+// rewriting steps give: names are looked up from right to left, products are
+// taken before quotients and quotients before sums, each from left to right,
+// and a signed number whose value is negative reads as 0 there, as its text
+// "--n" does. False for every other text, and for texts that could grow past
+// 255 characters while being rewritten.
+bool evaluateTerms(std::string_view w, int32_t& result) {
+  constexpr int kMaxOperands = 10;
+  Operand operands[kMaxOperands];
+  int count = 0;
+  size_t i = 0, n = w.size();
+  char previousOp = 0;
+  while (i < n) {
+    if (count == kMaxOperands) return false;
+    Operand& o = operands[count];
+    // A difference is the sum with a negative term: "a-b" is "a+-b".
+    o.negative = count > 0 && previousOp == '-';
+    if (w[i] == '-') {
+      if (count > 0 && previousOp != '*' && previousOp != '/') return false;
+      o.negative = true;
+      if (++i == n) return false;
+    }
+    size_t start = i;
+    char c = w[i];
+    if (isDigit(c)) {
+      o.kind = Operand::Kind::decimal;
+      while (i < n && isDigit(w[i])) ++i;
+    } else if (c == '$') {
+      o.kind = Operand::Kind::hex;
+      start = ++i;
+      while (i < n && isHexDigit(w[i])) ++i;
+    } else if (c == '%') {
+      o.kind = Operand::Kind::binary;
+      start = ++i;
+      while (i < n && (w[i] == '0' || w[i] == '1')) ++i;
+    } else if (isNameStart(c)) {
+      o.kind = Operand::Kind::name;
+      while (i < n && isNameChar(w[i])) ++i;
+    } else {
+      return false;
+    }
+    if (i == start) return false;
+    o.body = w.substr(start, i - start);
+    // Leading zeros keep long digit runs in range: those take the long road.
+    if (o.kind == Operand::Kind::decimal && o.body.size() > 10) return false;
+    o.op = 0;
+    ++count;
+    if (i < n) {
+      char op = w[i];
+      if (op != '+' && op != '-' && op != '*' && op != '/') return false;
+      if (++i == n) return false;
+      o.op = previousOp = op;
+    }
+  }
+  if (count == 0 || n + 21 * static_cast<size_t>(count) > static_cast<size_t>(Text::kCapacity)) return false;
+
+  for (int k = 0; k < count; ++k) {
+    Operand& o = operands[k];
+    switch (o.kind) {
+      case Operand::Kind::decimal: {
+        char text[16];
+        size_t m = 0;
+        if (o.negative) text[m++] = '-';
+        for (char d : o.body) text[m++] = d;
+        o.value = readNumber(std::string_view(text, m));
+        break;
+      }
+      case Operand::Kind::hex:
+      case Operand::Kind::binary: {
+        int32_t v = o.kind == Operand::Kind::hex ? hexValue(o.body) : binaryValue(o.body);
+        o.value = !o.negative ? v : (v < 0 ? 0 : -v);
+        break;
+      }
+      case Operand::Kind::name: break;
+    }
+  }
+  for (int k = count - 1; k >= 0; --k) {
+    Operand& o = operands[k];
+    if (o.kind != Operand::Kind::name) continue;
+    int32_t v = labelValue(o.body);
+    o.value = o.negative ? wrapSub(0, v) : v;
+  }
+
+  // Each term: groups of products, divided from left to right.
+  int32_t sum = 0;
+  int k = 0;
+  while (k < count) {
+    int32_t term = 0;
+    bool first = true;
+    char joiner = 0;
+    for (;;) {
+      int32_t group = operands[k].value;
+      while (operands[k].op == '*') group = wrapMul(group, operands[++k].value);
+      if (first) {
+        term = group;
+        first = false;
+      } else if (group == 0) {
+        if (state.pass == 2) reportError(msg::kDivisionByZero);
+        term = 0;
+      } else if (!(term == INT32_MIN && group == -1)) {
+        term /= group;
+      }
+      joiner = operands[k].op;
+      ++k;
+      if (joiner != '/') break;
+    }
+    sum = wrapAdd(sum, term);
+  }
+  result = sum;
+  return true;
+}
+
+}  // namespace
+
+bool evaluateShortcut(std::string_view w, int32_t& value) { return evaluateSimple(w, value) || evaluateTerms(w, value); }

@@ -1,0 +1,39 @@
+#include "expr/operand_values.h"
+
+#include <cstdint>
+
+#include "driver/assembler_state.h"
+#include "driver/error_report.h"
+#include "driver/messages.h"
+#include "labels/label_table.h"
+
+int32_t readNumber(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return 0;
+  int64_t magnitude = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    magnitude = magnitude * 10 + (s[i] - '0');
+    if (magnitude > 2147483648LL) return 0;
+  }
+  int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX) return 0;
+  return static_cast<int32_t>(value);
+}
+
+int32_t labelValue(std::string_view name) {
+  int32_t index = findLabel(name);
+  if (index >= 0) {
+    LabelEntry& entry = labelAt(index);
+    if (state.pass == 2 && (entry.state == kLabelDefined || entry.state == kLabelProvisional))
+      entry.readBeforeConfirmed = true;
+    return entry.value;
+  }
+  ++state.undefinedCount;
+  if (state.pass == 2) reportError(msg::kUndefinedLabel, name);
+  return 0;
+}
+

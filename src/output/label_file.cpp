@@ -1,0 +1,20 @@
+#include "output/label_file.h"
+
+#include "driver/assembler_state.h"
+#include "driver/file_io.h"
+#include "labels/label_table.h"
+#include "text/text_helpers.h"
+
+void writeLabelFile() {
+  if (state.labelCount == 0 || !state.optSaveLabels) return;
+  OutputFile file;
+  file.create(state.labelName);
+  for (int32_t i = 0; i < state.labelCount; ++i) {
+    const LabelEntry& entry = labelAt(i);
+    Text line = padRight(entry.nameView(), 16, ' ');
+    line.append(" = ");
+    line.append(hexText(entry.value, 7).view());
+    file.writeLine(line);
+  }
+  file.close();
+}
