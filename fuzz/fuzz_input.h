@@ -47,7 +47,7 @@ inline std::vector<std::pair<std::string, std::string>> binFiles() {
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + 3);
     return s;
   };
-  return {{"EMPTY.BIN", ""},          {"GFX.BIN", pattern(100)},   {"gfx.bin", pattern(7)},
+  return {{"EMPTY.BIN", ""},          {"GFX.BIN", pattern(100)},    {"gfx.bin", pattern(7)},
           {"font.bin", pattern(944)}, {"BANK.BIN", pattern(32768)}, {"TWO.BIN", pattern(65536)},
           {"ODD.BIN", pattern(40000)}};
 }

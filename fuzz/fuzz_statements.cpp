@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "driver/assembler_state.h"
+#include "driver/statement_processing.h"
 #include "encoder/operation_table.h"
 #include "expr/expression_evaluator.h"
-#include "driver/statement_processing.h"
 #include "labels/label_table.h"
 #include "text/line_splitter.h"
 
@@ -42,9 +42,9 @@ void check(bool ok, const char* what) {
 bool within(const Text& t) { return t.len >= 0 && t.len <= Text::kCapacity; }
 
 void checkState() {
-  for (const Text* t : {&state.labelField, &state.operationField, &state.operandField, &state.commentField,
-                        &state.labelKey, &state.operationKey, &state.operandKey, &state.firstThree,
-                        &state.codeText, &state.romTitle})
+  for (const Text* t :
+       {&state.labelField, &state.operationField, &state.operandField, &state.commentField, &state.labelKey,
+        &state.operationKey, &state.operandKey, &state.firstThree, &state.codeText, &state.romTitle})
     check(within(*t), "a text beyond 255 characters");
   check(state.extraCodeCount >= 0 && state.extraCodeCount <= static_cast<int32_t>(sizeof state.extraCode),
         "carried data bytes beyond their buffer");
@@ -165,11 +165,10 @@ void checkSplit(std::string_view line) {
   if (state.labelField.view() != m.label || state.operationField.view() != m.operation ||
       state.operandField.view() != m.operand || state.commentField.view() != m.comment) {
     std::string shown(line);
-    std::fprintf(stderr, "line   [%s]\nsplit  [%.*s] [%.*s] [%.*s] [%.*s]\nrules  [%s] [%s] [%s] [%s]\n",
-                 shown.c_str(), state.labelField.len, state.labelField.chars, state.operationField.len,
-                 state.operationField.chars, state.operandField.len, state.operandField.chars,
-                 state.commentField.len, state.commentField.chars, m.label.c_str(), m.operation.c_str(),
-                 m.operand.c_str(), m.comment.c_str());
+    std::fprintf(stderr, "line   [%s]\nsplit  [%.*s] [%.*s] [%.*s] [%.*s]\nrules  [%s] [%s] [%s] [%s]\n", shown.c_str(),
+                 state.labelField.len, state.labelField.chars, state.operationField.len, state.operationField.chars,
+                 state.operandField.len, state.operandField.chars, state.commentField.len, state.commentField.chars,
+                 m.label.c_str(), m.operation.c_str(), m.operand.c_str(), m.comment.c_str());
   }
   check(state.labelField.view() == m.label, "the label field differs from the splitting rules");
   check(state.operationField.view() == m.operation, "the operation field differs from the splitting rules");

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "driver/assembler_state.h"
-#include "driver/messages.h"
 #include "driver/error_report.h"
+#include "driver/messages.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
 

@@ -18,14 +18,14 @@ inline constexpr int32_t kCodeTextBytes = Text::kCapacity / 3;
 inline constexpr int32_t kExtraCodeBytes = 512;
 
 struct AssemblerState {
-  uint8_t pass = 0;         // 0, 1 or 2
-  int32_t lineNumber = 0;   // line being processed, from 1, per pass
-  int32_t errorCount = 0;   // errors reported in the current pass
-  int32_t labelCount = 0;   // entries in use in the label table
+  uint8_t pass = 0;        // 0, 1 or 2
+  int32_t lineNumber = 0;  // line being processed, from 1, per pass
+  int32_t errorCount = 0;  // errors reported in the current pass
+  int32_t labelCount = 0;  // entries in use in the label table
   int32_t origin = kDefaultOrigin;
-  int32_t location = 0;     // address of the current statement
-  int32_t lineSize = 0;     // bytes that the current statement occupies
-  Text codeText;            // the statement's bytes as hex pairs
+  int32_t location = 0;  // address of the current statement
+  int32_t lineSize = 0;  // bytes that the current statement occupies
+  Text codeText;         // the statement's bytes as hex pairs
   uint8_t extraCode[kExtraCodeBytes];
   int32_t extraCodeCount = 0;
   bool emitCode = true;
@@ -36,8 +36,7 @@ struct AssemblerState {
   Text romTitle;
   uint8_t countryCode = kDefaultCountry, versionCode = kDefaultVersion;
 
-  bool optShowListing = false, optSaveListing = false, optSaveLabels = false,
-       optShowLineNumbers = false;
+  bool optShowListing = false, optSaveListing = false, optSaveLabels = false, optShowLineNumbers = false;
 
   Text sourceName, objectName, romName, errorName, labelName, listingName;
   SourceReader sourceFile;

@@ -33,8 +33,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  void create(std::string_view name);            // replaces an existing file
-  void attach(int fd, std::string_view name);    // an already open descriptor (the screen)
+  void create(std::string_view name);          // replaces an existing file
+  void attach(int fd, std::string_view name);  // an already open descriptor (the screen)
   bool isOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 

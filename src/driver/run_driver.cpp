@@ -59,8 +59,7 @@ const OutputRow kOutputs[] = {
     {&AssemblerState::romName, "smc", nullptr, OutputStage::romImage, nullptr, nullptr},
     {&AssemblerState::listingName, "lst", &AssemblerState::optSaveListing, OutputStage::runStart,
      &AssemblerState::listingFile, nullptr},
-    {&AssemblerState::labelName, "lab", &AssemblerState::optSaveLabels, OutputStage::runEnd, nullptr,
-     writeLabelFile},
+    {&AssemblerState::labelName, "lab", &AssemblerState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile},
 };
 
 bool wanted(const OutputRow& row) { return row.option == nullptr || state.*row.option; }

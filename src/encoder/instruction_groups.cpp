@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "driver/assembler_state.h"
-#include "driver/messages.h"
 #include "driver/error_report.h"
+#include "driver/messages.h"
 #include "encoder/operand_classifier.h"
 #include "encoder/operand_encoding.h"
 #include "encoder/operation_table.h"
@@ -35,6 +35,7 @@ constexpr uint8_t kDA = kNoDirect | kNoAbsolute;
 constexpr uint8_t kDL = kNoDirect | kNoLong;
 constexpr uint8_t kAL = kNoAbsolute | kNoLong;
 
+// clang-format off
 constexpr FormRule kFormRules[] = {
     // ADC AND CMP EOR LDA ORA SBC STA: B is the (direct,X) opcode.
     {accumulatorOps, formImmediate, 0, immediate, 8, "STA", 0, 0},
@@ -92,6 +93,7 @@ constexpr FormRule kFormRules[] = {
     // TRB TSB
     {testAndSetBits, formPlain, kNoLong, address, 8, nullptr, 0, 0},
 };
+// clang-format on
 
 // The rules by group and form, for a lookup without a scan.
 struct RuleIndex {
@@ -117,6 +119,7 @@ void removeMarkers(OperandForm form) {
     int p = key.find(part);
     if (p >= 0) key.erase(p, static_cast<int>(std::char_traits<char>::length(part)));
   };
+  // clang-format off
   switch (form) {
     case formIndexX: removeFirst(",X"); break;
     case formIndexY: removeFirst(",Y"); break;
@@ -129,6 +132,7 @@ void removeMarkers(OperandForm form) {
     case formIndirectLongY: removeFirst("["); removeFirst("],Y"); break;
     default: break;
   }
+  // clang-format on
 }
 
 void setFlags(uint8_t flags) {

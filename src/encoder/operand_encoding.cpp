@@ -1,8 +1,8 @@
 #include "encoder/operand_encoding.h"
 
 #include "driver/assembler_state.h"
-#include "driver/messages.h"
 #include "driver/error_report.h"
+#include "driver/messages.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
 
@@ -76,8 +76,7 @@ bool encodeSuffixed(uint8_t a, int32_t value, const AddressMessages& m) {
       else
         setCode(a - 8, value, 1);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -150,8 +149,7 @@ void encodeAddress(uint8_t a) {
 
 void encodeIndirect(uint8_t a) {
   int32_t value = evaluate(state.operandKey);
-  static constexpr AddressMessages messages{msg::kIndirectNotValid, msg::kIndirectNotValid,
-                                            msg::kIndirectLongNotValid};
+  static constexpr AddressMessages messages{msg::kIndirectNotValid, msg::kIndirectNotValid, msg::kIndirectLongNotValid};
   if (encodeSuffixed(a, value, messages)) return;
   if (!encodeNarrowest(a, value)) {
     reportError(msg::kOperandOutOfRange, state.operandField);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+// clang-format off
 const char* const OperationTable::mnemonic[kSize] = {
     "BRK", "CLC", "CLD", "CLI", "CLV", "DEX", "DEY", "INX", "INY", "NOP",  //
     "PHA", "PHB", "PHD", "PHK", "PHP", "PHX", "PHY", "PLA", "PLB", "PLD",  //
@@ -21,7 +22,9 @@ const char* const OperationTable::mnemonic[kSize] = {
     "ORG", "INT", "BIN", "PAD", "EQU", "DCB", "DCW", "DSB", "DSW", "DB",   //
     "DW", "NAM", "COU", "VER",
 };
+// clang-format on
 
+// clang-format off
 const OperationGroup OperationTable::group[kSize] = {
     implied, implied, implied, implied, implied, implied, implied, implied, implied, implied,
     implied, implied, implied, implied, implied, implied, implied, implied, implied, implied,
@@ -44,7 +47,9 @@ const OperationGroup OperationTable::group[kSize] = {
     directiveWord, directiveWord, directiveWord, directiveWord, directiveWord,
     directiveWord, directiveWord, directiveWord, directiveWord,
 };
+// clang-format on
 
+// clang-format off
 const uint8_t OperationTable::baseOpcode[kSize] = {
     0x00, 0x18, 0xD8, 0x58, 0xB8, 0xCA, 0x88, 0xE8, 0xC8, 0xEA,  //
     0x48, 0x8B, 0x0B, 0x4B, 0x08, 0xDA, 0x5A, 0x68, 0xAB, 0x2B,  //
@@ -63,6 +68,7 @@ const uint8_t OperationTable::baseOpcode[kSize] = {
     0x14, 0x04,                                                  //
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+// clang-format on
 
 namespace {
 

@@ -183,4 +183,6 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
 
 }  // namespace
 
-bool evaluateShortcut(std::string_view w, int32_t& value) { return evaluateSimple(w, value) || evaluateTerms(w, value); }
+bool evaluateShortcut(std::string_view w, int32_t& value) {
+  return evaluateSimple(w, value) || evaluateTerms(w, value);
+}

@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "driver/assembler_state.h"
-#include "driver/messages.h"
 #include "driver/error_report.h"
+#include "driver/messages.h"
 #include "expr/evaluator_shortcuts.h"
 #include "expr/operand_values.h"
 #include "text/text_helpers.h"
@@ -42,7 +42,6 @@ void reduce(Text& w, char op, Combine combine) {
 }
 
 }  // namespace
-
 
 // A "+" goes before every "-", so that a difference becomes a sum with a
 // negative term. A run of "-" reads as one sign: odd runs negate, even runs
@@ -99,8 +98,8 @@ void replaceLocationCounter(Text& w) {
   Text here = decimalText(state.location);
   for (int i = w.len - 1; i >= 0; --i) {
     if (w[i] != '*') continue;
-    bool counter = (i > 0 && isOperator(w[i - 1])) || (i + 1 < w.len && isOperator(w[i + 1])) ||
-                   w.len == 1 || (i == w.len - 1 && i > 0 && w[i - 1] == '-');
+    bool counter = (i > 0 && isOperator(w[i - 1])) || (i + 1 < w.len && isOperator(w[i + 1])) || w.len == 1 ||
+                   (i == w.len - 1 && i > 0 && w[i - 1] == '-');
     if (counter) w.replace(i, 1, here.view());
   }
 }
@@ -129,7 +128,9 @@ void replaceLabels(Text& w) {
   }
 }
 
-void reduceProducts(Text& w) { reduce(w, '*', [](int32_t a, int32_t b) { return wrapMul(a, b); }); }
+void reduceProducts(Text& w) {
+  reduce(w, '*', [](int32_t a, int32_t b) { return wrapMul(a, b); });
+}
 
 void reduceQuotients(Text& w) {
   reduce(w, '/', [](int32_t a, int32_t b) -> int32_t {
@@ -142,7 +143,9 @@ void reduceQuotients(Text& w) {
   });
 }
 
-void reduceSums(Text& w) { reduce(w, '+', [](int32_t a, int32_t b) { return wrapAdd(a, b); }); }
+void reduceSums(Text& w) {
+  reduce(w, '+', [](int32_t a, int32_t b) { return wrapAdd(a, b); });
+}
 
 int32_t evaluate(std::string_view expression) {
   state.undefinedCount = 0;

@@ -36,4 +36,3 @@ int32_t labelValue(std::string_view name) {
   if (state.pass == 2) reportError(msg::kUndefinedLabel, name);
   return 0;
 }
-

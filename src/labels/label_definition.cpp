@@ -1,8 +1,8 @@
 #include "labels/label_definition.h"
 
 #include "driver/assembler_state.h"
-#include "driver/messages.h"
 #include "driver/error_report.h"
+#include "driver/messages.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_table.h"
 #include "text/text_helpers.h"

@@ -39,7 +39,9 @@ struct TableAllocator {
   }
   void deallocate(T* p, size_t) { std::free(p); }
   template <typename U>
-  bool operator==(const TableAllocator<U>&) const { return true; }
+  bool operator==(const TableAllocator<U>&) const {
+    return true;
+  }
 };
 
 std::vector<LabelEntry, TableAllocator<LabelEntry>> entries;
@@ -58,8 +60,8 @@ inline NameWords wordsOf(const char* name) {
 }
 
 uint32_t hashName(const NameWords& k, int n) {
-  uint64_t h = (k.w[0] * 0x9E3779B97F4A7C15ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^
-               (k.w[2] * 0x165667B19E3779F9ull) ^ static_cast<uint64_t>(n);
+  uint64_t h = (k.w[0] * 0x9E3779B97F4A7C15ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^ (k.w[2] * 0x165667B19E3779F9ull) ^
+               static_cast<uint64_t>(n);
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<uint32_t>(h ^ (h >> 32));

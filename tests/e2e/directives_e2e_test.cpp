@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,14 +67,20 @@ TEST(DirectivesEndToEnd, ObjectStaysInStepWithTheLocation) {
        0x00FFF8,
        0x058103},
       {"PAD with bit 15 of the location clear", " ORG $1000\r\n PAD\r\n", {}, 0x001000, 0x018003},
-      {"DSW just below two bank ends, DS of a bank, DSW", " DSW 30000\r\n DS 32768\r\n DSW 1\r\n", {}, 0x008000,
+      {"DSW just below two bank ends, DS of a bank, DSW",
+       " DSW 30000\r\n DS 32768\r\n DSW 1\r\n",
+       {},
+       0x008000,
        0x02EA65},
       {"an instruction across a bank end, BIN of two banks",
        " PAD $FFFE\r\n LDA $123456\r\n BIN TWO.BIN\r\n",
        {{"TWO.BIN", 65536}},
        0x008000,
        0x038005},
-      {"a data statement of more than 85 bytes", " DCB \"" + text120 + "\",1,2\r\n PAD $8200\r\n", {}, 0x008000,
+      {"a data statement of more than 85 bytes",
+       " DCB \"" + text120 + "\",1,2\r\n PAD $8200\r\n",
+       {},
+       0x008000,
        0x008203},
       {"BIN and DS of nothing", " BIN EMPTY.BIN\r\n DS 0\r\n DSW 0\r\n", {{"EMPTY.BIN", 0}}, 0x008000, 0x008003},
   };
@@ -166,10 +172,11 @@ TEST(DirectivesEndToEnd, ListingOfTheDirectives) {
 // Runs the assembler with its address space limited to `bytes`; returns the
 // exit status.
 int runWithAddressSpace(const std::string& dir, const std::vector<std::string>& args, rlim_t bytes) {
-  return runQuorbel(dir, args, [bytes] {
-           struct rlimit limit = {bytes, bytes};
-           return ::setrlimit(RLIMIT_AS, &limit) == 0;
-         })
+  return runQuorbel(dir, args,
+                    [bytes] {
+                      struct rlimit limit = {bytes, bytes};
+                      return ::setrlimit(RLIMIT_AS, &limit) == 0;
+                    })
       .status;
 }
 

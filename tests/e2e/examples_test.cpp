@@ -266,9 +266,8 @@ TEST(Documentation, ManPageRenders) {
   if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
   TempDir scratch;
   const std::string page = std::string(QUORBEL_SOURCE_DIR) + "/docs/quorbel.1";
-  int status = std::system(("MANWIDTH=80 man -l '" + page + "' >" + scratch.file("out") + " 2>" +
-                            scratch.file("err"))
-                               .c_str());
+  int status =
+      std::system(("MANWIDTH=80 man -l '" + page + "' >" + scratch.file("out") + " 2>" + scratch.file("err")).c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << scratch.read("err");
   EXPECT_EQ(scratch.read("err"), "");
   std::string out = scratch.read("out");

@@ -19,15 +19,16 @@
 namespace {
 
 const std::string kBanner =
-    "\r\n\r\nQUORBEL Version 1.05\r\nCross assembler for the 65C816 (SNES, LoROM)\r\nRelease of 22 December 2026\r\n\r\n";
+    "\r\n\r\nQUORBEL Version 1.05\r\nCross assembler for the 65C816 (SNES, LoROM)\r\nRelease of 22 December "
+    "2026\r\n\r\n";
 
 enum class Fault { folder, full };
 
 struct FaultCase {
   const char* name;
   std::vector<std::string> args;
-  const char* source;     // of prog.asm
-  const char* faulty;     // the output name that is a folder or a link to /dev/full
+  const char* source;  // of prog.asm
+  const char* faulty;  // the output name that is a folder or a link to /dev/full
   Fault fault;
   int status;
   std::string message;    // standard error, without its line end
@@ -44,6 +45,7 @@ std::string reason(int error) { return std::strerror(error); }
 
 TEST(FileFaults, UnwritableOutputs) {
   const std::string full = reason(ENOSPC), folder = reason(EISDIR);
+  // clang-format off
   const FaultCase cases[] = {
       {"error log is a folder", {"prog"}, " NOP\r\n", "prog.err", Fault::folder, 2,
        "QUORBEL: cannot create prog.err: " + folder, kBanner, {"prog.obj", "prog.smc"}},
@@ -66,6 +68,7 @@ TEST(FileFaults, UnwritableOutputs) {
       {"ROM image is a link to /dev/full", {"prog"}, " NOP\r\n", "prog.smc", Fault::full, 5,
        "QUORBEL: cannot write prog.smc: " + full, "Pass 2", {}},
   };
+  // clang-format on
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -144,6 +147,7 @@ TEST(FileFaults, ReadOnlyFolderAndFiles) {
     std::vector<const char*> absent;
   };
   const std::string denied = reason(EACCES);
+  // clang-format off
   const ReadOnlyCase cases[] = {
       {"read-only folder", nullptr, {"prog"}, "QUORBEL: cannot create prog.err: " + denied, {"prog.err"}},
       {"read-only error log", "prog.err", {"prog"}, "QUORBEL: cannot create prog.err: " + denied, {"prog.obj"}},
@@ -151,6 +155,7 @@ TEST(FileFaults, ReadOnlyFolderAndFiles) {
       {"read-only object", "prog.obj", {"prog"}, "QUORBEL: cannot create prog.obj: " + denied, {"prog.smc"}},
       {"read-only ROM image", "prog.smc", {"prog"}, "QUORBEL: cannot create prog.smc: " + denied, {}},
   };
+  // clang-format on
   for (const ReadOnlyCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

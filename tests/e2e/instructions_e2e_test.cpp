@@ -91,6 +91,7 @@ TEST(InstructionsEndToEnd, ForwardOperandWidthBetweenPasses) {
   };
   // NEXT lies after the forward operand: BRA reads it in pass 2 before its
   // pass-2 definition, so its displacement shows NEXT's pass-1 place.
+  // clang-format off
   const Case cases[] = {
       {"pass 1 takes the preset 3 bytes, pass 2 the direct width",
        " LDA FWD\r\n BRA NEXT\r\nNEXT NOP\r\nFWD EQU $10\r\n", "A5 10 80 01 EA",
@@ -108,6 +109,7 @@ TEST(InstructionsEndToEnd, ForwardOperandWidthBetweenPasses) {
       {"an immediate is sized by the value 0 in pass 1", " LDA #FWD\r\n BRA NEXT\r\nNEXT NOP\r\nFWD EQU $1234\r\n",
        "A9 34 12 80 FF EA", {"ERROR in line 3: Label value changed between passes NEXT"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

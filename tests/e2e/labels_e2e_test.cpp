@@ -190,8 +190,8 @@ TEST(LabelsEndToEnd, TwentyThousandLabelsEachReferencedSeveralTimes) {
     expectedLabels.push_back(labelLine(numbered("L", i), address(i)));
   }
   for (int j = 0; j < kEquates; ++j) {
-    source += numbered("e", j) + " EQU l" + std::to_string((j * 13) % kLocations) + "+" +
-              std::to_string(j % 100) + "\r\n";
+    source +=
+        numbered("e", j) + " EQU l" + std::to_string((j * 13) % kLocations) + "+" + std::to_string(j % 100) + "\r\n";
     expectedLabels.push_back(labelLine(numbered("E", j), equateValue(j)));
   }
   for (int j = 0; j < kEquates; ++j) {

@@ -25,38 +25,38 @@ namespace {
 // The push instructions are named by the operand they are written with
 // (PEA a, PEI (d)); the long jumps appear as JMP al (5C) and JMP [a] (DC).
 const char* const kMatrix[16][16] = {
-    {"BRK s", "ORA (d,x)", "COP s", "ORA d,s", "TSB d", "ORA d", "ASL d", "ORA [d]", "PHP s", "ORA #", "ASL A",
-     "PHD s", "TSB a", "ORA a", "ASL a", "ORA al"},
-    {"BPL r", "ORA (d),y", "ORA (d)", "ORA (d,s),y", "TRB d", "ORA d,x", "ASL d,x", "ORA [d],y", "CLC i",
-     "ORA a,y", "INC A", "TCS i", "TRB a", "ORA a,x", "ASL a,x", "ORA al,x"},
+    {"BRK s", "ORA (d,x)", "COP s", "ORA d,s", "TSB d", "ORA d", "ASL d", "ORA [d]", "PHP s", "ORA #", "ASL A", "PHD s",
+     "TSB a", "ORA a", "ASL a", "ORA al"},
+    {"BPL r", "ORA (d),y", "ORA (d)", "ORA (d,s),y", "TRB d", "ORA d,x", "ASL d,x", "ORA [d],y", "CLC i", "ORA a,y",
+     "INC A", "TCS i", "TRB a", "ORA a,x", "ASL a,x", "ORA al,x"},
     {"JSR a", "AND (d,x)", "JSL al", "AND d,s", "BIT d", "AND d", "ROL d", "AND [d]", "PLP s", "AND #", "ROL A",
      "PLD s", "BIT a", "AND a", "ROL a", "AND al"},
-    {"BMI r", "AND (d),y", "AND (d)", "AND (d,s),y", "BIT d,x", "AND d,x", "ROL d,x", "AND [d],y", "SEC i",
-     "AND a,y", "DEC A", "TSC i", "BIT a,x", "AND a,x", "ROL a,x", "AND al,x"},
+    {"BMI r", "AND (d),y", "AND (d)", "AND (d,s),y", "BIT d,x", "AND d,x", "ROL d,x", "AND [d],y", "SEC i", "AND a,y",
+     "DEC A", "TSC i", "BIT a,x", "AND a,x", "ROL a,x", "AND al,x"},
     {"RTI s", "EOR (d,x)", "WDM i", "EOR d,s", "MVP xyc", "EOR d", "LSR d", "EOR [d]", "PHA s", "EOR #", "LSR A",
      "PHK s", "JMP a", "EOR a", "LSR a", "EOR al"},
-    {"BVC r", "EOR (d),y", "EOR (d)", "EOR (d,s),y", "MVN xyc", "EOR d,x", "LSR d,x", "EOR [d],y", "CLI i",
-     "EOR a,y", "PHY s", "TCD i", "JMP al", "EOR a,x", "LSR a,x", "EOR al,x"},
+    {"BVC r", "EOR (d),y", "EOR (d)", "EOR (d,s),y", "MVN xyc", "EOR d,x", "LSR d,x", "EOR [d],y", "CLI i", "EOR a,y",
+     "PHY s", "TCD i", "JMP al", "EOR a,x", "LSR a,x", "EOR al,x"},
     {"RTS s", "ADC (d,x)", "PER rl", "ADC d,s", "STZ d", "ADC d", "ROR d", "ADC [d]", "PLA s", "ADC #", "ROR A",
      "RTL s", "JMP (a)", "ADC a", "ROR a", "ADC al"},
-    {"BVS r", "ADC (d),y", "ADC (d)", "ADC (d,s),y", "STZ d,x", "ADC d,x", "ROR d,x", "ADC [d],y", "SEI i",
-     "ADC a,y", "PLY s", "TDC i", "JMP (a,x)", "ADC a,x", "ROR a,x", "ADC al,x"},
+    {"BVS r", "ADC (d),y", "ADC (d)", "ADC (d,s),y", "STZ d,x", "ADC d,x", "ROR d,x", "ADC [d],y", "SEI i", "ADC a,y",
+     "PLY s", "TDC i", "JMP (a,x)", "ADC a,x", "ROR a,x", "ADC al,x"},
     {"BRA r", "STA (d,x)", "BRL rl", "STA d,s", "STY d", "STA d", "STX d", "STA [d]", "DEY i", "BIT #", "TXA i",
      "PHB s", "STY a", "STA a", "STX a", "STA al"},
-    {"BCC r", "STA (d),y", "STA (d)", "STA (d,s),y", "STY d,x", "STA d,x", "STX d,y", "STA [d],y", "TYA i",
-     "STA a,y", "TXS i", "TXY i", "STZ a", "STA a,x", "STZ a,x", "STA al,x"},
-    {"LDY #", "LDA (d,x)", "LDX #", "LDA d,s", "LDY d", "LDA d", "LDX d", "LDA [d]", "TAY i", "LDA #", "TAX i",
-     "PLB s", "LDY a", "LDA a", "LDX a", "LDA al"},
-    {"BCS r", "LDA (d),y", "LDA (d)", "LDA (d,s),y", "LDY d,x", "LDA d,x", "LDX d,y", "LDA [d],y", "CLV i",
-     "LDA a,y", "TSX i", "TYX i", "LDY a,x", "LDA a,x", "LDX a,y", "LDA al,x"},
-    {"CPY #", "CMP (d,x)", "REP #", "CMP d,s", "CPY d", "CMP d", "DEC d", "CMP [d]", "INY i", "CMP #", "DEX i",
-     "WAI i", "CPY a", "CMP a", "DEC a", "CMP al"},
-    {"BNE r", "CMP (d),y", "CMP (d)", "CMP (d,s),y", "PEI (d)", "CMP d,x", "DEC d,x", "CMP [d],y", "CLD i",
-     "CMP a,y", "PHX s", "STP i", "JMP [a]", "CMP a,x", "DEC a,x", "CMP al,x"},
-    {"CPX #", "SBC (d,x)", "SEP #", "SBC d,s", "CPX d", "SBC d", "INC d", "SBC [d]", "INX i", "SBC #", "NOP i",
-     "XBA i", "CPX a", "SBC a", "INC a", "SBC al"},
-    {"BEQ r", "SBC (d),y", "SBC (d)", "SBC (d,s),y", "PEA a", "SBC d,x", "INC d,x", "SBC [d],y", "SED i",
-     "SBC a,y", "PLX s", "XCE i", "JSR (a,x)", "SBC a,x", "INC a,x", "SBC al,x"},
+    {"BCC r", "STA (d),y", "STA (d)", "STA (d,s),y", "STY d,x", "STA d,x", "STX d,y", "STA [d],y", "TYA i", "STA a,y",
+     "TXS i", "TXY i", "STZ a", "STA a,x", "STZ a,x", "STA al,x"},
+    {"LDY #", "LDA (d,x)", "LDX #", "LDA d,s", "LDY d", "LDA d", "LDX d", "LDA [d]", "TAY i", "LDA #", "TAX i", "PLB s",
+     "LDY a", "LDA a", "LDX a", "LDA al"},
+    {"BCS r", "LDA (d),y", "LDA (d)", "LDA (d,s),y", "LDY d,x", "LDA d,x", "LDX d,y", "LDA [d],y", "CLV i", "LDA a,y",
+     "TSX i", "TYX i", "LDY a,x", "LDA a,x", "LDX a,y", "LDA al,x"},
+    {"CPY #", "CMP (d,x)", "REP #", "CMP d,s", "CPY d", "CMP d", "DEC d", "CMP [d]", "INY i", "CMP #", "DEX i", "WAI i",
+     "CPY a", "CMP a", "DEC a", "CMP al"},
+    {"BNE r", "CMP (d),y", "CMP (d)", "CMP (d,s),y", "PEI (d)", "CMP d,x", "DEC d,x", "CMP [d],y", "CLD i", "CMP a,y",
+     "PHX s", "STP i", "JMP [a]", "CMP a,x", "DEC a,x", "CMP al,x"},
+    {"CPX #", "SBC (d,x)", "SEP #", "SBC d,s", "CPX d", "SBC d", "INC d", "SBC [d]", "INX i", "SBC #", "NOP i", "XBA i",
+     "CPX a", "SBC a", "INC a", "SBC al"},
+    {"BEQ r", "SBC (d),y", "SBC (d)", "SBC (d,s),y", "PEA a", "SBC d,x", "INC d,x", "SBC [d],y", "SED i", "SBC a,y",
+     "PLX s", "XCE i", "JSR (a,x)", "SBC a,x", "INC a,x", "SBC al,x"},
 };
 
 // (mnemonic, mode) -> opcode
@@ -80,16 +80,28 @@ struct Template {
 
 const Template kTemplates[] = {
     {none, "", 0},
-    {imm, "#$12", 0x12},          {imm, "#$1234", 0x1234},
-    {plain, "$12", 0x12},         {plain, "$1234", 0x1234},         {plain, "$123456", 0x123456},
-    {indexX, "$12,X", 0x12},      {indexX, "$1234,X", 0x1234},      {indexX, "$123456,X", 0x123456},
-    {indexY, "$12,Y", 0x12},      {indexY, "$1234,Y", 0x1234},      {indexY, "$123456,Y", 0x123456},
-    {stack, "$12,S", 0x12},       {stack, "$1234,S", 0x1234},
-    {ind, "($12)", 0x12},         {ind, "($1234)", 0x1234},
-    {indX, "($12,X)", 0x12},      {indX, "($1234,X)", 0x1234},
-    {indY, "($12),Y", 0x12},      {indY, "($1234),Y", 0x1234},
+    {imm, "#$12", 0x12},
+    {imm, "#$1234", 0x1234},
+    {plain, "$12", 0x12},
+    {plain, "$1234", 0x1234},
+    {plain, "$123456", 0x123456},
+    {indexX, "$12,X", 0x12},
+    {indexX, "$1234,X", 0x1234},
+    {indexX, "$123456,X", 0x123456},
+    {indexY, "$12,Y", 0x12},
+    {indexY, "$1234,Y", 0x1234},
+    {indexY, "$123456,Y", 0x123456},
+    {stack, "$12,S", 0x12},
+    {stack, "$1234,S", 0x1234},
+    {ind, "($12)", 0x12},
+    {ind, "($1234)", 0x1234},
+    {indX, "($12,X)", 0x12},
+    {indX, "($1234,X)", 0x1234},
+    {indY, "($12),Y", 0x12},
+    {indY, "($1234),Y", 0x1234},
     {stackIndY, "($12,S),Y", 0x12},
-    {lind, "[$12]", 0x12},        {lind, "[$1234]", 0x1234},
+    {lind, "[$12]", 0x12},
+    {lind, "[$1234]", 0x1234},
     {lindY, "[$12],Y", 0x12},
     {relative, "$8000", 0x8000},  // the statement's own address
     {move, "$7E,$7F", 0},
@@ -171,8 +183,8 @@ std::vector<Accepted> acceptedStatements() {
 }
 
 std::string canonical(const std::string& mnemonic) {
-  static const std::map<std::string, std::string> synonyms = {
-      {"SWA", "XBA"}, {"TAD", "TCD"}, {"TAS", "TCS"}, {"TDA", "TDC"}, {"TSA", "TSC"}, {"JML", "JMP"}};
+  static const std::map<std::string, std::string> synonyms = {{"SWA", "XBA"}, {"TAD", "TCD"}, {"TAS", "TCS"},
+                                                              {"TDA", "TDC"}, {"TSA", "TSC"}, {"JML", "JMP"}};
   auto it = synonyms.find(mnemonic);
   return it == synonyms.end() ? mnemonic : it->second;
 }
@@ -272,8 +284,7 @@ std::string tassLine(const Accepted& a, int number) {
   switch (a.form.shape) {
     case none:
       return " " + m + (m == "asl" || m == "lsr" || m == "rol" || m == "ror" || m == "inc" || m == "dec" ? " a" : "");
-    case imm:
-      return std::string(n == 2 ? " .al\n .xl\n" : " .as\n .xs\n") + " " + m + " " + operand;
+    case imm: return std::string(n == 2 ? " .al\n .xl\n" : " .as\n .xs\n") + " " + m + " " + operand;
     case relative: {
       std::string label = "t" + std::to_string(number);
       return label + " " + m + " " + label;
@@ -286,8 +297,7 @@ std::string tassLine(const Accepted& a, int number) {
     case ind:
       if (m == "jml") operand = "[" + operand.substr(1, operand.size() - 2) + "]";
       return " " + m + " " + operand;
-    default:
-      return " " + m + " " + operand;
+    default: return " " + m + " " + operand;
   }
 }
 
@@ -305,8 +315,8 @@ TEST(OpcodeMatrix, AgreesWithPeerAssembler) {
   }
   TempDir dir;
   dir.write("peer.asm", source);
-  std::string command = "cd '" + dir.path() + "' && '" + tass +
-                        "' -q --nostart -L peer.lst -o peer.bin peer.asm > peer.log 2>&1";
+  std::string command =
+      "cd '" + dir.path() + "' && '" + tass + "' -q --nostart -L peer.lst -o peer.bin peer.asm > peer.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("peer.log");
 
   // Listing lines of code: ".8000<TAB>a9 12<TAB>..."

@@ -33,12 +33,15 @@ const std::string kChanged = "Label value changed between passes ";
 
 TEST(PassSettling, ReportsLabelsThatMovedAfterBeingRead) {
   const SettlingCase cases[] = {
-      {"width of a forward direct-page operand", " BRA FWD\r\n LDA ZP\r\nFWD NOP\r\nZP EQU $10\r\n",
+      {"width of a forward direct-page operand",
+       " BRA FWD\r\n LDA ZP\r\nFWD NOP\r\nZP EQU $10\r\n",
        {"ERROR in line 3: " + kChanged + "FWD"}},
-      {"chain of forward equates", "A1 EQU B1+1\r\nB1 EQU C1*2\r\nC1 EQU 5\r\n",
+      {"chain of forward equates",
+       "A1 EQU B1+1\r\nB1 EQU C1*2\r\nC1 EQU 5\r\n",
        {"ERROR in line 2: " + kChanged + "B1"}},
       {"self reference", "X EQU X+1\r\n", {"ERROR in line 1: " + kChanged + "X"}},
-      {"label written with its colon", " BRA FWD\r\n LDA ZP\r\nFWD: NOP\r\nZP EQU $10\r\n",
+      {"label written with its colon",
+       " BRA FWD\r\n LDA ZP\r\nFWD: NOP\r\nZP EQU $10\r\n",
        {"ERROR in line 3: " + kChanged + "FWD:"}},
       {"forward label that keeps its value", " BRA FWD\r\n LDA.W ZP\r\nFWD NOP\r\nZP EQU $10\r\n", {}},
       {"forward equate that keeps its value", " LDA #LATER\r\nLATER EQU 7\r\n", {}},

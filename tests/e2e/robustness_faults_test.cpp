@@ -85,9 +85,7 @@ void makeFault(const TempDir& dir, const std::string& target, Fault fault) {
   switch (fault) {
     case Fault::devFull: ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0); break;
     case Fault::folderInWay: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
-    case Fault::missingFolder:
-      ASSERT_EQ(::symlink((dir.file("gone") + "/" + target).c_str(), path.c_str()), 0);
-      break;
+    case Fault::missingFolder: ASSERT_EQ(::symlink((dir.file("gone") + "/" + target).c_str(), path.c_str()), 0); break;
     case Fault::readOnlyFolder:
       // Every other output exists and may be replaced; the target would have to be made.
       for (const char* other : kOutputs) {

@@ -153,8 +153,7 @@ TEST(RobustnessInput, LineEndsNulAndCtrlZ) {
       {"Ctrl-Z in mid-line", " NOP\r\n INX\x1a INY\r\n", "2 Lines, 0 Errors, 0 Labels", "\xEA\xE8"},
       {"NUL in a string", std::string(" DCB \"A\0B\"\r\n NOP\r\n", 17), "2 Lines, 0 Errors, 0 Labels",
        std::string("\x41\x00\x42\xEA", 4)},
-      {"NUL in a comment", std::string(" NOP ; a\0b\r\n INX\r\n", 18), "2 Lines, 0 Errors, 0 Labels",
-       "\xEA\xE8"},
+      {"NUL in a comment", std::string(" NOP ; a\0b\r\n INX\r\n", 18), "2 Lines, 0 Errors, 0 Labels", "\xEA\xE8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +196,8 @@ TEST(RobustnessInput, LabelsOf18And300Characters) {
   const std::string name300 = "L" + std::string(299, 'A');
   std::string source = name18 + " NOP\r\n" + name300 + " NOP\r\n" +
                        "LAAAAAAAAAAAAAAAAAX NOP\r\n"  // the same first 18 characters
-                       " DCW " + name18 + "X," + name300.substr(0, 40) + "\r\n";
+                       " DCW " +
+                       name18 + "X," + name300.substr(0, 40) + "\r\n";
   Assembled a = assemble(source, {"-$", "prog.asm"});
   expectCompleted(a);
   // The 300-character line is cut at 255: the label alone, no NOP.

@@ -130,7 +130,7 @@ TEST(RunDriver, OutputNames) {
   struct NameCase {
     const char* sourceFile;  // created before the run
     const char* argument;
-    const char* prefix;      // of the five output names
+    const char* prefix;  // of the five output names
   };
   const NameCase cases[] = {
       {"GAME.ASM", "GAME.ASM", "GAME."},
@@ -214,12 +214,11 @@ TEST(RunDriver, ErrorLinesBeforeTheirListingLine) {
   RunResult r = runQuorbel(dir.path(), {"-s", "prog"});
   EXPECT_EQ(r.status, 0);
   const std::string error = "ERROR in line 2: Data size too large, truncating\r\n";
-  EXPECT_EQ(pass2Screen(r.out),
-            "Pass 2     1 008000  EA                            NOP                    \r\n" + error +
-                "     2 008001  00                            DCB    256             \r\n");
-  EXPECT_EQ(dir.read("prog.err"),
-            "Pass 0: 2 Lines, 0 Errors, 0 Labels\r\nPass 1" + error + ": 2 Lines, 1 Errors, 0 Labels\r\nPass 2" +
-                error + ": 2 Lines, 1 Errors, 0 Labels\r\n008000-008002\r\n");
+  EXPECT_EQ(pass2Screen(r.out), "Pass 2     1 008000  EA                            NOP                    \r\n" +
+                                    error + "     2 008001  00                            DCB    256             \r\n");
+  EXPECT_EQ(dir.read("prog.err"), "Pass 0: 2 Lines, 0 Errors, 0 Labels\r\nPass 1" + error +
+                                      ": 2 Lines, 1 Errors, 0 Labels\r\nPass 2" + error +
+                                      ": 2 Lines, 1 Errors, 0 Labels\r\n008000-008002\r\n");
 }
 
 // The range line and the summaries for sources that move the origin and the

@@ -32,253 +32,248 @@ const fs::path kExamples = kSourceDir / "examples";
 
 // The first of the configured core paths (separated by "|") that exists, or an empty path.
 fs::path findCore() {
-    std::stringstream paths(SNES_CORE_PATHS);
-    std::string path;
-    while (std::getline(paths, path, '|'))
-        if (!path.empty() && fs::is_regular_file(path)) return path;
-    return {};
+  std::stringstream paths(SNES_CORE_PATHS);
+  std::string path;
+  while (std::getline(paths, path, '|'))
+    if (!path.empty() && fs::is_regular_file(path)) return path;
+  return {};
 }
 
 std::string quoted(const fs::path& path) {
-    std::string text = "'";
-    for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
+  std::string text = "'";
+  for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
 }
 
 std::vector<uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs a shell command with its output sent to `log`; returns the exit status (-1 when it
 // did not exit normally).
 int runCommand(const std::string& command, const fs::path& log) {
-    int status = std::system((command + " >" + quoted(log) + " 2>&1").c_str());
-    return (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  int status = std::system((command + " >" + quoted(log) + " 2>&1").c_str());
+  return (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
 }
 
 uint16_t word(const std::vector<uint8_t>& ram, std::size_t address) {
-    return uint16_t(ram.at(address) | ram.at(address + 1) << 8);
+  return uint16_t(ram.at(address) | ram.at(address + 1) << 8);
 }
 
 // What one emulation left behind.
 struct Emulation {
-    std::vector<uint8_t> wram;  // 131072 bytes
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<uint8_t> rgb;  // width * height pixels, 3 bytes each
-    unsigned frames = 0;        // frames the core delivered
+  std::vector<uint8_t> wram;  // 131072 bytes
+  unsigned width = 0;
+  unsigned height = 0;
+  std::vector<uint8_t> rgb;  // width * height pixels, 3 bytes each
+  unsigned frames = 0;       // frames the core delivered
 };
 
 class EmulatorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        core_ = findCore();
-        if (core_.empty())
-            GTEST_SKIP() << "SNES core not installed: tests/emulator/fetch-core.sh fetches it";
-        std::string pattern = (fs::temp_directory_path() / "quorbel-emu-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+ protected:
+  void SetUp() override {
+    core_ = findCore();
+    if (core_.empty()) GTEST_SKIP() << "SNES core not installed: tests/emulator/fetch-core.sh fetches it";
+    std::string pattern = (fs::temp_directory_path() / "quorbel-emu-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(dir_, ignored);
     }
+  }
 
-    void TearDown() override {
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(dir_, ignored);
-        }
+  // Copies `source` (and, with `withSiblings`, every other file of its folder, for BIN) into
+  // the temp folder and assembles it there. Succeeds when the run exits with 0 and every
+  // pass reports 0 errors; `rom` then names the ROM image.
+  ::testing::AssertionResult assemble(const fs::path& source, fs::path& rom, bool withSiblings = false) {
+    std::error_code error;
+    if (withSiblings) {
+      for (const auto& entry : fs::directory_iterator(source.parent_path()))
+        if (entry.is_regular_file())
+          fs::copy_file(entry.path(), dir_ / entry.path().filename(), fs::copy_options::overwrite_existing, error);
+    } else {
+      fs::copy_file(source, dir_ / source.filename(), fs::copy_options::overwrite_existing, error);
     }
+    if (error) return ::testing::AssertionFailure() << "cannot copy " << source << ": " << error.message();
 
-    // Copies `source` (and, with `withSiblings`, every other file of its folder, for BIN) into
-    // the temp folder and assembles it there. Succeeds when the run exits with 0 and every
-    // pass reports 0 errors; `rom` then names the ROM image.
-    ::testing::AssertionResult assemble(const fs::path& source, fs::path& rom, bool withSiblings = false) {
-        std::error_code error;
-        if (withSiblings) {
-            for (const auto& entry : fs::directory_iterator(source.parent_path()))
-                if (entry.is_regular_file())
-                    fs::copy_file(entry.path(), dir_ / entry.path().filename(), fs::copy_options::overwrite_existing,
-                                  error);
-        } else {
-            fs::copy_file(source, dir_ / source.filename(), fs::copy_options::overwrite_existing, error);
-        }
-        if (error) return ::testing::AssertionFailure() << "cannot copy " << source << ": " << error.message();
-
-        fs::path log = dir_ / "assembler.log";
-        int status = runCommand("cd " + quoted(dir_) + " && " + quoted(QUORBEL_EXE) + " " +
-                                    quoted(source.filename()),
-                                log);
-        std::string output = readText(log);
-        if (status != 0)
-            return ::testing::AssertionFailure() << "quorbel exited with " << status << ":\n" << output;
-        std::regex summary(R"(Pass ([012]): \d+ Lines, (\d+) Errors)");
-        int passes = 0;
-        for (auto it = std::sregex_iterator(output.begin(), output.end(), summary); it != std::sregex_iterator();
-             ++it) {
-            ++passes;
-            if ((*it)[2] != "0") return ::testing::AssertionFailure() << "errors reported:\n" << output;
-        }
-        if (passes != 3) return ::testing::AssertionFailure() << "expected three pass summaries:\n" << output;
-        rom = dir_ / source.filename().replace_extension("smc");
-        if (!fs::is_regular_file(rom)) return ::testing::AssertionFailure() << "no ROM image " << rom;
-        return ::testing::AssertionSuccess();
+    fs::path log = dir_ / "assembler.log";
+    int status = runCommand("cd " + quoted(dir_) + " && " + quoted(QUORBEL_EXE) + " " + quoted(source.filename()), log);
+    std::string output = readText(log);
+    if (status != 0) return ::testing::AssertionFailure() << "quorbel exited with " << status << ":\n" << output;
+    std::regex summary(R"(Pass ([012]): \d+ Lines, (\d+) Errors)");
+    int passes = 0;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), summary); it != std::sregex_iterator(); ++it) {
+      ++passes;
+      if ((*it)[2] != "0") return ::testing::AssertionFailure() << "errors reported:\n" << output;
     }
+    if (passes != 3) return ::testing::AssertionFailure() << "expected three pass summaries:\n" << output;
+    rom = dir_ / source.filename().replace_extension("smc");
+    if (!fs::is_regular_file(rom)) return ::testing::AssertionFailure() << "no ROM image " << rom;
+    return ::testing::AssertionSuccess();
+  }
 
-    // Powers the console on with `rom` and runs `frames` frames.
-    ::testing::AssertionResult emulate(const fs::path& rom, unsigned frames, Emulation& out,
-                                       const std::string& options = "") {
-        fs::path outDir = dir_ / ("run" + std::to_string(runs_++));
-        fs::create_directory(outDir);
-        fs::path log = outDir / "snes_run.log";
-        int status = runCommand(quoted(SNES_RUN_EXE) + " " + options + " " + quoted(core_) + " " + quoted(rom) + " " +
-                                    std::to_string(frames) + " " + quoted(outDir),
-                                log);
-        std::string output = readText(log);
-        if (status != 0) return ::testing::AssertionFailure() << "snes_run exited with " << status << ":\n" << output;
-        std::smatch match;
-        if (!std::regex_search(output, match, std::regex(R"(frames (\d+) width (\d+) height (\d+))")))
-            return ::testing::AssertionFailure() << "unexpected snes_run output:\n" << output;
-        out.frames = unsigned(std::stoul(match[1]));
-        out.width = unsigned(std::stoul(match[2]));
-        out.height = unsigned(std::stoul(match[3]));
-        out.wram = readBytes(outDir / "wram.bin");
-        std::vector<uint8_t> ppm = readBytes(outDir / "frame.ppm");
-        std::string head = "P6\n" + match[2].str() + " " + match[3].str() + "\n255\n";
-        if (out.wram.size() != 131072) return ::testing::AssertionFailure() << "work RAM dump is incomplete";
-        if (ppm.size() != head.size() + std::size_t(out.width) * out.height * 3 ||
-            !std::equal(head.begin(), head.end(), ppm.begin()))
-            return ::testing::AssertionFailure() << "frame dump is malformed";
-        out.rgb.assign(ppm.begin() + std::ptrdiff_t(head.size()), ppm.end());
-        return ::testing::AssertionSuccess();
-    }
+  // Powers the console on with `rom` and runs `frames` frames.
+  ::testing::AssertionResult emulate(const fs::path& rom, unsigned frames, Emulation& out,
+                                     const std::string& options = "") {
+    fs::path outDir = dir_ / ("run" + std::to_string(runs_++));
+    fs::create_directory(outDir);
+    fs::path log = outDir / "snes_run.log";
+    int status = runCommand(quoted(SNES_RUN_EXE) + " " + options + " " + quoted(core_) + " " + quoted(rom) + " " +
+                                std::to_string(frames) + " " + quoted(outDir),
+                            log);
+    std::string output = readText(log);
+    if (status != 0) return ::testing::AssertionFailure() << "snes_run exited with " << status << ":\n" << output;
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex(R"(frames (\d+) width (\d+) height (\d+))")))
+      return ::testing::AssertionFailure() << "unexpected snes_run output:\n" << output;
+    out.frames = unsigned(std::stoul(match[1]));
+    out.width = unsigned(std::stoul(match[2]));
+    out.height = unsigned(std::stoul(match[3]));
+    out.wram = readBytes(outDir / "wram.bin");
+    std::vector<uint8_t> ppm = readBytes(outDir / "frame.ppm");
+    std::string head = "P6\n" + match[2].str() + " " + match[3].str() + "\n255\n";
+    if (out.wram.size() != 131072) return ::testing::AssertionFailure() << "work RAM dump is incomplete";
+    if (ppm.size() != head.size() + std::size_t(out.width) * out.height * 3 ||
+        !std::equal(head.begin(), head.end(), ppm.begin()))
+      return ::testing::AssertionFailure() << "frame dump is malformed";
+    out.rgb.assign(ppm.begin() + std::ptrdiff_t(head.size()), ppm.end());
+    return ::testing::AssertionSuccess();
+  }
 
-    fs::path core_;
-    fs::path dir_;
-    int runs_ = 0;
+  fs::path core_;
+  fs::path dir_;
+  int runs_ = 0;
 };
 
 // The marker that every example, and the test program, writes to $7E0000 once set up.
 constexpr uint8_t kDoneMarker = 0xA5;
 
 TEST_F(EmulatorTest, HelloShowsItsBackdropColourOnTheWholeFrame) {
-    fs::path rom;
-    ASSERT_TRUE(assemble(kExamples / "hello.asm", rom));
-    Emulation run;
-    ASSERT_TRUE(emulate(rom, 10, run));
-    EXPECT_EQ(run.frames, 10u);
-    ASSERT_EQ(run.width, 512u);
-    ASSERT_EQ(run.height, 224u);
+  fs::path rom;
+  ASSERT_TRUE(assemble(kExamples / "hello.asm", rom));
+  Emulation run;
+  ASSERT_TRUE(emulate(rom, 10, run));
+  EXPECT_EQ(run.frames, 10u);
+  ASSERT_EQ(run.width, 512u);
+  ASSERT_EQ(run.height, 224u);
 
-    // hello.asm sets colour 0 to $5186 in the %0BBBBBGGGGGRRRRR format: red 6, green 12,
-    // blue 20. The core widens 5-bit components to 8 bits; their top 5 bits stay.
-    const uint8_t expected[3] = {6, 12, 20};
-    std::size_t wrong = 0;
-    std::size_t firstWrong = 0;
-    for (std::size_t i = 0; i < run.rgb.size() / 3; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            if (run.rgb[3 * i + c] >> 3 != expected[c]) {
-                if (wrong++ == 0) firstWrong = i;
-                break;
-            }
-        }
+  // hello.asm sets colour 0 to $5186 in the %0BBBBBGGGGGRRRRR format: red 6, green 12,
+  // blue 20. The core widens 5-bit components to 8 bits; their top 5 bits stay.
+  const uint8_t expected[3] = {6, 12, 20};
+  std::size_t wrong = 0;
+  std::size_t firstWrong = 0;
+  for (std::size_t i = 0; i < run.rgb.size() / 3; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      if (run.rgb[3 * i + c] >> 3 != expected[c]) {
+        if (wrong++ == 0) firstWrong = i;
+        break;
+      }
     }
-    EXPECT_EQ(wrong, 0u) << "first differing pixel at x " << firstWrong % run.width << ", y " << firstWrong / run.width
-                         << ": " << int(run.rgb[3 * firstWrong]) << "," << int(run.rgb[3 * firstWrong + 1]) << ","
-                         << int(run.rgb[3 * firstWrong + 2]);
-    EXPECT_EQ(run.wram[0], kDoneMarker);
+  }
+  EXPECT_EQ(wrong, 0u) << "first differing pixel at x " << firstWrong % run.width << ", y " << firstWrong / run.width
+                       << ": " << int(run.rgb[3 * firstWrong]) << "," << int(run.rgb[3 * firstWrong + 1]) << ","
+                       << int(run.rgb[3 * firstWrong + 2]);
+  EXPECT_EQ(run.wram[0], kDoneMarker);
 }
 
 TEST_F(EmulatorTest, ComputeProgramLeavesKnownValuesInWorkRam) {
-    fs::path rom;
-    ASSERT_TRUE(assemble(kPrograms / "compute.asm", rom));
-    Emulation run;
-    ASSERT_TRUE(emulate(rom, 10, run));
-    const std::vector<uint8_t>& ram = run.wram;
+  fs::path rom;
+  ASSERT_TRUE(assemble(kPrograms / "compute.asm", rom));
+  Emulation run;
+  ASSERT_TRUE(emulate(rom, 10, run));
+  const std::vector<uint8_t>& ram = run.wram;
 
-    EXPECT_EQ(ram[0x0000], kDoneMarker);
-    EXPECT_EQ(word(ram, 0x0002), 7) << "steps completed";
-    EXPECT_EQ(ram[0x0004], 0xC5) << "the CPU did not start at the origin";
+  EXPECT_EQ(ram[0x0000], kDoneMarker);
+  EXPECT_EQ(word(ram, 0x0002), 7) << "steps completed";
+  EXPECT_EQ(ram[0x0004], 0xC5) << "the CPU did not start at the origin";
 
-    // Fibonacci numbers F(0) to F(24).
-    uint32_t a = 0, b = 1;
-    for (std::size_t n = 0; n <= 24; ++n) {
-        EXPECT_EQ(word(ram, 0x0100 + 2 * n), a) << "F(" << n << ")";
-        uint32_t next = a + b;
-        a = b;
-        b = next;
-    }
+  // Fibonacci numbers F(0) to F(24).
+  uint32_t a = 0, b = 1;
+  for (std::size_t n = 0; n <= 24; ++n) {
+    EXPECT_EQ(word(ram, 0x0100 + 2 * n), a) << "F(" << n << ")";
+    uint32_t next = a + b;
+    a = b;
+    b = next;
+  }
 
-    // The bytes of TABLE as compute.asm writes them: a string, numbers, a binary number, a
-    // negative number and the low and high bytes of $1234.
-    const std::vector<uint8_t> table = {'6', '5', 'C', '8', '1', '6', 0x00, 0x01, 0x02,
-                                        0x7F, 0x80, 0xFE, 0xFF, 0xAA, 0xFF, 0x34, 0x12};
-    unsigned sum = 0;
-    for (uint8_t byte : table) sum += byte;
-    EXPECT_EQ(word(ram, 0x0010), sum) << "checksum of TABLE";
-    EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x0200, ram.begin() + 0x0200 + 17), table) << "MVN copy";
-    EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x0300, ram.begin() + 0x0300 + 17), table) << "MVP copy";
+  // The bytes of TABLE as compute.asm writes them: a string, numbers, a binary number, a
+  // negative number and the low and high bytes of $1234.
+  const std::vector<uint8_t> table = {'6',  '5',  'C',  '8',  '1',  '6',  0x00, 0x01, 0x02,
+                                      0x7F, 0x80, 0xFE, 0xFF, 0xAA, 0xFF, 0x34, 0x12};
+  unsigned sum = 0;
+  for (uint8_t byte : table) sum += byte;
+  EXPECT_EQ(word(ram, 0x0010), sum) << "checksum of TABLE";
+  EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x0200, ram.begin() + 0x0200 + 17), table) << "MVN copy";
+  EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x0300, ram.begin() + 0x0300 + 17), table) << "MVP copy";
 
-    EXPECT_EQ(ram[0x0012], 0x01) << "program bank inside the JSL routine";
-    EXPECT_EQ(word(ram, 0x0014), 3 * 1234 + 7) << "value returned by RTL";
-    EXPECT_EQ(word(ram, 0x0016), 0xBEEF) << "JSR (HANDLERS,X)";
-    EXPECT_EQ(word(ram, 0x0018), 0x1357) << "LDA 1,S";
-    EXPECT_EQ(word(ram, 0x001A), table[2] | table[3] << 8) << "LDA [LPTR],Y";
-    EXPECT_EQ(word(ram, 0x001C), 0x3412) << "XBA";
+  EXPECT_EQ(ram[0x0012], 0x01) << "program bank inside the JSL routine";
+  EXPECT_EQ(word(ram, 0x0014), 3 * 1234 + 7) << "value returned by RTL";
+  EXPECT_EQ(word(ram, 0x0016), 0xBEEF) << "JSR (HANDLERS,X)";
+  EXPECT_EQ(word(ram, 0x0018), 0x1357) << "LDA 1,S";
+  EXPECT_EQ(word(ram, 0x001A), table[2] | table[3] << 8) << "LDA [LPTR],Y";
+  EXPECT_EQ(word(ram, 0x001C), 0x3412) << "XBA";
 
-    // The end of bank 1 imitates a better-scoring HiROM header: left to guess, the core runs
-    // the image as HiROM and the program never finishes. So the pass above needs the LoROM
-    // memory map that the front end hands over.
-    Emulation guessed;
-    ASSERT_TRUE(emulate(rom, 10, guessed, "--guess-map"));
-    EXPECT_NE(guessed.wram[0x0000], kDoneMarker);
+  // The end of bank 1 imitates a better-scoring HiROM header: left to guess, the core runs
+  // the image as HiROM and the program never finishes. So the pass above needs the LoROM
+  // memory map that the front end hands over.
+  Emulation guessed;
+  ASSERT_TRUE(emulate(rom, 10, guessed, "--guess-map"));
+  EXPECT_NE(guessed.wram[0x0000], kDoneMarker);
 }
 
 TEST_F(EmulatorTest, RunsAreRepeatableAndTheClockSeedsThePowerOnState) {
-    fs::path rom;
-    ASSERT_TRUE(assemble(kExamples / "hello.asm", rom));
-    Emulation first, second, otherClock;
-    ASSERT_TRUE(emulate(rom, 2, first));
-    // The core reads the clock in whole seconds: the second run starts in another second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    ASSERT_TRUE(emulate(rom, 2, second));
-    ASSERT_TRUE(emulate(rom, 2, otherClock, "--clock 86400"));
-    EXPECT_TRUE(first.wram == second.wram);
-    EXPECT_TRUE(first.rgb == second.rgb);
-    // hello.asm leaves most of work RAM as the power-on state left it, which the clock seeds.
-    EXPECT_FALSE(first.wram == otherClock.wram);
+  fs::path rom;
+  ASSERT_TRUE(assemble(kExamples / "hello.asm", rom));
+  Emulation first, second, otherClock;
+  ASSERT_TRUE(emulate(rom, 2, first));
+  // The core reads the clock in whole seconds: the second run starts in another second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(emulate(rom, 2, second));
+  ASSERT_TRUE(emulate(rom, 2, otherClock, "--clock 86400"));
+  EXPECT_TRUE(first.wram == second.wram);
+  EXPECT_TRUE(first.rgb == second.rgb);
+  // hello.asm leaves most of work RAM as the power-on state left it, which the clock seeds.
+  EXPECT_FALSE(first.wram == otherClock.wram);
 }
 
 // Every example ends its set-up by writing $A5 to $7E0000 and then waits in an idle loop.
 class ExampleBootTest : public EmulatorTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ExampleBootTest, BootsAndReachesItsIdleLoop) {
-    fs::path rom;
-    ASSERT_TRUE(assemble(kExamples / GetParam(), rom, true));
-    Emulation atPowerOn, later;
-    ASSERT_TRUE(emulate(rom, 0, atPowerOn));
-    ASSERT_NE(atPowerOn.wram[0], kDoneMarker) << "the power-on state already holds the marker";
-    ASSERT_TRUE(emulate(rom, 60, later));
-    EXPECT_EQ(later.frames, 60u);
-    EXPECT_EQ(later.wram[0], kDoneMarker) << GetParam() << " did not finish its set-up within 60 frames";
+  fs::path rom;
+  ASSERT_TRUE(assemble(kExamples / GetParam(), rom, true));
+  Emulation atPowerOn, later;
+  ASSERT_TRUE(emulate(rom, 0, atPowerOn));
+  ASSERT_NE(atPowerOn.wram[0], kDoneMarker) << "the power-on state already holds the marker";
+  ASSERT_TRUE(emulate(rom, 60, later));
+  EXPECT_EQ(later.frames, 60u);
+  EXPECT_EQ(later.wram[0], kDoneMarker) << GetParam() << " did not finish its set-up within 60 frames";
 }
 
 std::vector<std::string> exampleSources() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(kExamples, error))
-        if (entry.is_regular_file() && entry.path().extension() == ".asm") names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(kExamples, error))
+    if (entry.is_regular_file() && entry.path().extension() == ".asm")
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+  std::string name;
+  for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleBootTest, ::testing::ValuesIn(exampleSources()), testName);

@@ -50,11 +50,29 @@ Outcome run(AssemblerFixture& fx, int32_t (*evaluator)(std::string_view), const 
 }
 
 std::string randomOperand(std::mt19937& rng) {
-  static const char* const numbers[] = {"0",   "1",          "7",        "255",       "2147483647",
-                                        "2147483648", "4294967296", "$FF",  "$ffff",     "$FFFFFFFF",
-                                        "$80000000",  "$7FFFFFFF",  "$0",   "%101",      "%11111111111111111111111111111111",
-                                        "%0",  "12",  "$1234",      "65536", "3",
-                                        "0000000000002", "000000000004294967296", "00000000000000000000000000001"};
+  static const char* const numbers[] = {"0",
+                                        "1",
+                                        "7",
+                                        "255",
+                                        "2147483647",
+                                        "2147483648",
+                                        "4294967296",
+                                        "$FF",
+                                        "$ffff",
+                                        "$FFFFFFFF",
+                                        "$80000000",
+                                        "$7FFFFFFF",
+                                        "$0",
+                                        "%101",
+                                        "%11111111111111111111111111111111",
+                                        "%0",
+                                        "12",
+                                        "$1234",
+                                        "65536",
+                                        "3",
+                                        "0000000000002",
+                                        "000000000004294967296",
+                                        "00000000000000000000000000001"};
   if (rng() % 2 == 0) return kNames[rng() % (sizeof kNames / sizeof kNames[0])];
   return numbers[rng() % (sizeof numbers / sizeof numbers[0])];
 }
@@ -78,13 +96,36 @@ TEST(EvaluatorShortcuts, AgreeWithTheRewritingSteps) {
   defineLabels();
   state.location = 0x8123;
   std::mt19937 rng(12345);
-  const std::vector<std::string> fixed = {"1+2*3",   "8/2*2",    "100/10*2", "10/3*3",   "-7/2",     "2*-3",
-                                          "6/-2",    "-2*-3",    "5-$FFFFFFFF", "2*-$FFFFFFFF", "1-NEG", "NEG*2",
-                                          "2*NEG",   "-MIN",     "MIN/-1",   "6/ZERO",   "6/0/0",    "NOWHERE+BIG/X",
-                                          "A-B-C",   "<BIG+1",   ">BIG-1",   "ZP+4*4",   "LOOP.X-2", "-%1-%1",
-                                          "1+0000000000002", "1+00000000002147483647", "2*-0000000000003"};
+  const std::vector<std::string> fixed = {"1+2*3",
+                                          "8/2*2",
+                                          "100/10*2",
+                                          "10/3*3",
+                                          "-7/2",
+                                          "2*-3",
+                                          "6/-2",
+                                          "-2*-3",
+                                          "5-$FFFFFFFF",
+                                          "2*-$FFFFFFFF",
+                                          "1-NEG",
+                                          "NEG*2",
+                                          "2*NEG",
+                                          "-MIN",
+                                          "MIN/-1",
+                                          "6/ZERO",
+                                          "6/0/0",
+                                          "NOWHERE+BIG/X",
+                                          "A-B-C",
+                                          "<BIG+1",
+                                          ">BIG-1",
+                                          "ZP+4*4",
+                                          "LOOP.X-2",
+                                          "-%1-%1",
+                                          "1+0000000000002",
+                                          "1+00000000002147483647",
+                                          "2*-0000000000003"};
   for (int round = 0; round < 20000 + static_cast<int>(fixed.size()); ++round) {
-    std::string text = round < static_cast<int>(fixed.size()) ? fixed[static_cast<size_t>(round)] : randomExpression(rng);
+    std::string text =
+        round < static_cast<int>(fixed.size()) ? fixed[static_cast<size_t>(round)] : randomExpression(rng);
     for (int pass : {1, 2}) {
       SCOPED_TRACE("\"" + text + "\" in pass " + std::to_string(pass));
       Outcome shortcut = run(fx, evaluate, text, pass);

@@ -218,6 +218,7 @@ TEST(ExpressionEvaluator, UndefinedNamesAreReportedInPass2Only) {
     const char* expression;
     int32_t value;
     Messages pass2;
+    // clang-format off
   } cases[] = {
       {"NOWHERE", 0, {"Undefined label in NOWHERE"}},
       {"FOO+BAR", 0, {"Undefined label in BAR", "Undefined label in FOO"}},
@@ -227,6 +228,7 @@ TEST(ExpressionEvaluator, UndefinedNamesAreReportedInPass2Only) {
       {"LOOP", 0x8010, {}},
       {"5ABC", 0, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     AssemblerFixture fx;
@@ -260,6 +262,7 @@ TEST(ExpressionEvaluator, DecidedFormsInStatements) {
     const char* line;
     const char* code;
     std::vector<std::string> messages;
+    // clang-format off
   } cases[] = {
       {" BRA *", "80 FE", {}},          // branches to itself
       {" LDA #2*-3", "A9 FA", {}},      // -6
@@ -267,6 +270,7 @@ TEST(ExpressionEvaluator, DecidedFormsInStatements) {
       {" DCW $9000-*", "00 10", {}},    // $9000 minus the location $8000
       {" LDA #1/0", "A9 00", {"Division by zero"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
@@ -283,6 +287,7 @@ TEST(ExpressionEvaluator, ReadNumber) {
   const struct {
     const char* text;
     int32_t value;
+    // clang-format off
   } cases[] = {
       {"", 0},       {"+", 0},       {"-", 0},          {"12", 12},
       {"+12", 12},   {"-12", -12},   {"  -12", -12},    {"12 ", 0},
@@ -290,6 +295,7 @@ TEST(ExpressionEvaluator, ReadNumber) {
       {"-2147483648", kMin},         {"2147483648", 0}, {"-2147483649", 0},
       {"99999999999999999999", 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(readNumber(c.text), c.value);

@@ -166,7 +166,9 @@ TEST(InstructionGroups, JumpsAndCalls) {
       {" JMP.W $12", 3, "4C 12 00", {}},
       {" JMP.B $12", 2, "00 00", {"Direct addressing not valid for JMP.B"}},
       // the long path runs twice, and so does its message
-      {" JMP.L $1000000", 4, "00 00 00 00",
+      {" JMP.L $1000000",
+       4,
+       "00 00 00 00",
        {kOut + "$1000000, requires $000000-$FFFFFF", kOut + "$1000000, requires $000000-$FFFFFF"}},
       {" JMP ($12)", 3, "6C 12 00", {}},
       {" JMP ($1234,X)", 3, "7C 34 12", {}},

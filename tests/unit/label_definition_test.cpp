@@ -16,8 +16,8 @@ namespace {
 
 struct Line {
   const char* text;
-  int32_t location;       // in pass 1
-  int32_t location2 = -1; // in pass 2, when it differs
+  int32_t location;        // in pass 1
+  int32_t location2 = -1;  // in pass 2, when it differs
 };
 
 struct Entry {
@@ -44,8 +44,7 @@ std::vector<std::string> runPassOver(AssemblerFixture& fx, const std::vector<Lin
   for (size_t i = 0; i < lines.size(); ++i) {
     state.lineNumber = static_cast<int32_t>(i + 1);
     state.location = (pass == 2 && lines[i].location2 >= 0) ? lines[i].location2 : lines[i].location;
-    for (const std::string& m : fx.statement(lines[i].text, pass))
-      messages.push_back(std::to_string(i + 1) + ": " + m);
+    for (const std::string& m : fx.statement(lines[i].text, pass)) messages.push_back(std::to_string(i + 1) + ": " + m);
   }
   return messages;
 }
@@ -60,6 +59,7 @@ struct DefinitionCase {
 };
 
 TEST(LabelDefinition, StatesValuesAndDuplicatesAcrossThePasses) {
+  // clang-format off
   const DefinitionCase cases[] = {
       {"a label takes the location of its line in each pass",
        {{"LOOP NOP", 0x8000, 0x8003}, {"Next: NOP", 0x8001, 0x8004}},
@@ -115,6 +115,7 @@ TEST(LabelDefinition, StatesValuesAndDuplicatesAcrossThePasses) {
        {}, {{"F", 0x8000, 1}},
        {}, {{"F", 0x8000, 2}}},
   };
+  // clang-format on
   for (const DefinitionCase& c : cases) {
     SCOPED_TRACE(c.name);
     AssemblerFixture fx;
@@ -132,6 +133,7 @@ TEST(LabelDefinition, PassTwoTreatsAProvisionalOrConfirmedEntryAsTaken) {
     int before;
     int after;
     bool duplicate;
+    // clang-format off
   } cases[] = {
       {"X NOP", 129, 129, true},
       {"X NOP", 2, 2, true},
@@ -139,6 +141,7 @@ TEST(LabelDefinition, PassTwoTreatsAProvisionalOrConfirmedEntryAsTaken) {
       {"X EQU 9", 129, 2, false},
       {"X EQU 9", 1, 2, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " on state " + std::to_string(c.before));
     AssemblerFixture fx;
@@ -181,7 +184,7 @@ TEST(LabelFile, OneLinePerEntryInDefinitionOrder) {
   addLabel("SEVENTEEN_CHARS_X", 1, 2);
   addLabel("EIGHTEEN_CHARS_XYZ", 2, 2);
   addLabel("SIXTEEN_CHARS_XY", 3, 2);
-  addLabel("NEG", -1, 1);        // every entry is written, whatever its state
+  addLabel("NEG", -1, 1);            // every entry is written, whatever its state
   addLabel("BIG", 0x12345678, 129);  // the low 28 bits, seven digits
   addLabel("", 0xABC, 2);
   writeLabelFile();

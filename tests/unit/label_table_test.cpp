@@ -65,8 +65,8 @@ TEST(LabelTable, NamesAreComparedByTheirFirst18CharactersWithoutCase) {
       {"lOoP", 0},
       {"LOOP ", -1},  // whole texts are compared
       {"LOO", -1},
-      {"VERY_LONG_LABEL_NA", 1},         // the 18 stored characters
-      {"VERY_LONG_LABEL_NAME_2", 1},     // agrees in the first 18
+      {"VERY_LONG_LABEL_NA", 1},      // the 18 stored characters
+      {"VERY_LONG_LABEL_NAME_2", 1},  // agrees in the first 18
       {"very_long_label_naMEXXXXXX", 1},
       {"VERY_LONG_LABEL_N", -1},  // 17 characters
       {"SEVENTEEN_CHARS_X", 2},
@@ -114,7 +114,7 @@ TEST(LabelTable, IndexFindsWhatALinearSearchFinds) {
     for (size_t i = 0; i < n; ++i) s.push_back(alphabet[rng() % 8]);
     return s;
   };
-  std::vector<std::string> names;           // as entered
+  std::vector<std::string> names;          // as entered
   std::map<std::string, int32_t> firstOf;  // key -> first index in definition order
   for (int i = 0; i < 40000; ++i) {
     std::string name = (i % 5 == 4) ? names[rng() % names.size()] : randomName();

@@ -70,7 +70,7 @@ TEST(LineSplitter, FirstWordFromTheOperationTableIsTheOperation) {
       {"INC", "", "INC", "", ""},
       {"nop", "", "nop", "", ""},
       {"  LDA label, X", "", "LDA", "label,X", ""},  // the first space of the operand goes
-      {"LDA 1 + 2", "", "LDA", "1+ 2", ""},           // and only that one
+      {"LDA 1 + 2", "", "LDA", "1+ 2", ""},          // and only that one
       {"LDA.L $123456", "", "LDA.L", "$123456", ""},
       {"lda.w $1234", "", "lda.w", "$1234", ""},
       {"ORG $8000", "", "ORG", "$8000", ""},
@@ -86,13 +86,9 @@ TEST(LineSplitter, FirstWordFromTheOperationTableIsTheOperation) {
 
 TEST(LineSplitter, DcAndDsAsFirstWordKeepTheSpace) {
   const SplitCase cases[] = {
-      {"DC.B 1, 2", "", "DC.B", "1, 2", ""},
-      {"DS 10", "", "DS", "10", ""},
-      {"DS.W 4", "", "DS.W", "4", ""},
-      {"dc.b 1", "", "dc.b", "1", ""},
-      {"DC", "", "DC", "", ""},
-      {"ds 1 2 3", "", "ds", "1 2 3", ""},
-      {"DC. 1", "DC.", "1", "", ""},     // three characters: a label
+      {"DC.B 1, 2", "", "DC.B", "1, 2", ""}, {"DS 10", "", "DS", "10", ""}, {"DS.W 4", "", "DS.W", "4", ""},
+      {"dc.b 1", "", "dc.b", "1", ""},       {"DC", "", "DC", "", ""},      {"ds 1 2 3", "", "ds", "1 2 3", ""},
+      {"DC. 1", "DC.", "1", "", ""},      // three characters: a label
       {"DC.BX 1", "DC.BX", "1", "", ""},  // five characters: a label
   };
   for (const SplitCase& c : cases) expectSplit(c);
@@ -209,8 +205,14 @@ TEST(SourceReading, LineEndsAndEndOfText) {
       {"LF CR is two line ends", "A\n\rB", {"A", "", "B"}},
       {"no line end at the end", "A\r\nB", {"A", "B"}},
       {"empty file", "", {}},
-      {"character 26 ends the text", "A\r\nB\x1A" "C\r\nD\r\n", {"A", "B"}},
-      {"character 26 at a line start", "A\r\n\x1A" "B", {"A"}},
+      {"character 26 ends the text",
+       "A\r\nB\x1A"
+       "C\r\nD\r\n",
+       {"A", "B"}},
+      {"character 26 at a line start",
+       "A\r\n\x1A"
+       "B",
+       {"A"}},
       {"NUL is an ordinary character", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
   };
   for (const auto& c : cases) {

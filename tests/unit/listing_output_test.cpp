@@ -27,8 +27,7 @@ TEST(ListingOutput, ColumnLayout) {
       {1, 0x008000, "A9 05", "LOOP", "LDA", "#$05", " init",
        "     1 008000  A9 05         LOOP            LDA    #$05            ;  init"},
       // An empty line: number, location and 55 spaces.
-      {3, 0x008003, "", "", "", "", "",
-       "     3 008003                                                       "},
+      {3, 0x008003, "", "", "", "", "", "     3 008003                                                       "},
       {7, 0x008010, "", "", "", "", "note",
        "     7 008010                                                       ; note"},
       // A field that fills its width runs straight into the next one.
@@ -39,11 +38,11 @@ TEST(ListingOutput, ColumnLayout) {
       // A longer code text is written in full and pushes the rest right.
       {4, 0x008000, "01 02 03 04 05 ", "T", "DCB", "1,2,3,4,5", "",
        "     4 008000  01 02 03 04 05   T               DCB    1,2,3,4,5       "},
-      {1234567, 0x018000, "", "X", "", "", "",
-       "1234567 018000                X                                      "},
+      {1234567, 0x018000, "", "X", "", "", "", "1234567 018000                X                                      "},
       // Only the low 24 bits of the location are shown.
       {9, 0x1008002, "", "", "", "", "", "     9 008002                                                       "},
-      {10, 0x00ABCD, "", "lower:", "nop", "", "", "    10 00ABCD                lower:          nop                    "},
+      {10, 0x00ABCD, "", "lower:", "nop", "", "",
+       "    10 00ABCD                lower:          nop                    "},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -85,12 +84,8 @@ TEST(ListingOutput, WhereTheLinesGo) {
     std::string screen, listing;
   };
   const OptionCase cases[] = {
-      {false, false, false, "", ""},
-      {true, false, false, listed, ""},
-      {false, true, false, "", listed},
-      {true, true, false, listed, listed},
-      {false, false, true, numbered, ""},
-      {true, false, true, listed, ""},
+      {false, false, false, "", ""},         {true, false, false, listed, ""},   {false, true, false, "", listed},
+      {true, true, false, listed, listed},   {false, false, true, numbered, ""}, {true, false, true, listed, ""},
       {false, true, true, numbered, listed},
   };
   for (const OptionCase& c : cases) {

@@ -12,6 +12,7 @@ TEST(OperandClassifier, FormsByPunctuation) {
     const char* operand;
     int form;
   };
+  // clang-format off
   const Case cases[] = {
       // the plain forms
       {"$10", 10}, {"$10,X", 11}, {"$10,Y", 12}, {"3,S", 13}, {"#$10", 1},
@@ -37,6 +38,7 @@ TEST(OperandClassifier, FormsByPunctuation) {
       // the order of the parenthesised tests
       {"($10,S),Y,X)", 23}, {"($10,X),Y", 21},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("operand \"") + c.operand + "\"");
     EXPECT_EQ(static_cast<int>(classifyOperand(c.operand)), c.form);

@@ -65,6 +65,7 @@ void runCases(const std::vector<EncodeCase>& cases) {
 const std::string kOut = "Operand out of range ";
 
 TEST(OperandEncoding, ImmediateWidthFollowsValueAndSuffix) {
+  // clang-format off
   runCases({
       {immediate, 0xA9, "LDA", "#$05", 0, kBank00, 2, 2, "A9 05", {}},
       {immediate, 0xA9, "LDA", "#$1234", 0, kBank00, 2, 3, "A9 34 12", {}},
@@ -93,9 +94,11 @@ TEST(OperandEncoding, ImmediateWidthFollowsValueAndSuffix) {
       {immediate, 0xA9, "LDA", "#FWD", 0, kBank00, 1, 2, "A9 00", {}},
       {immediate, 0xA9, "LDA", "#FWD", 0, kBank00, 2, 2, "A9 00", {"Undefined label in FWD"}},
   });
+  // clang-format on
 }
 
 TEST(OperandEncoding, AddressWidthFollowsValueAndFlags) {
+  // clang-format off
   runCases({
       {address, 0xAD, "LDA", "$12", 0, kBank00, 2, 2, "A5 12", {}},
       {address, 0xAD, "LDA", "$1234", 0, kBank00, 2, 3, "AD 34 12", {}},
@@ -125,9 +128,11 @@ TEST(OperandEncoding, AddressWidthFollowsValueAndFlags) {
       {address, 0xAD, "LDA", "$018456", D | W, 0x018000, 2, 4, "AF 56 84 01", {}},
       {address, 0xAD, "LDA", "$1000000", D | W, kBank00, 2, 4, "00 00 00 00", {kOut + "$1000000"}},
   });
+  // clang-format on
 }
 
 TEST(OperandEncoding, BankReductionComparesBits16To23WithTheLocation) {
+  // clang-format off
   runCases({
       {address, 0xAD, "LDA", "$7E1234", 0, 0x7E8000, 2, 3, "AD 34 12", {}},
       {address, 0xAD, "LDA", "$7E1234", 0, kBank00, 2, 4, "AF 34 12 7E", {}},
@@ -152,9 +157,11 @@ TEST(OperandEncoding, BankReductionComparesBits16To23WithTheLocation) {
       // nor does the indirect encoder
       {indirect, 0x6C, "JMP", "($7E1234)", D | L, 0x7E8000, 2, 2, "00 00", {kOut + "($7E1234)"}, "$7E1234"},
   });
+  // clang-format on
 }
 
 TEST(OperandEncoding, SuffixFixesTheWidth) {
+  // clang-format off
   runCases({
       {address, 0xAD, "LDA.L", "$1234", 0, kBank00, 2, 4, "AF 34 12 00", {}},
       {address, 0xAD, "LDA.W", "$12", 0, kBank00, 2, 3, "AD 12 00", {}},
@@ -183,9 +190,11 @@ TEST(OperandEncoding, SuffixFixesTheWidth) {
       {address, 0xAD, "LDA.X", "$12", 0, kBank00, 2, 2, "A5 12", {}},
       {address, 0xAD, "LDA.Q", "$1234", 0, kBank00, 2, 3, "AD 34 12", {}},
   });
+  // clang-format on
 }
 
 TEST(OperandEncoding, UndefinedLabelTakesThePresetSizeInPassOne) {
+  // clang-format off
   runCases({
       {address, 0xAD, "LDA", "FWD", 0, kBank00, 1, 3, "00 00 00", {}},
       {address, 0xAD, "LDA", "FWD", W | L, kBank00, 1, 3, "00 00 00", {}},
@@ -199,9 +208,11 @@ TEST(OperandEncoding, UndefinedLabelTakesThePresetSizeInPassOne) {
       // the indirect encoder sizes the operand by the value 0
       {indirect, 0xBA, "LDA", "(FWD)", W | L, kBank00, 1, 2, "B2 00", {}, "FWD"},
   });
+  // clang-format on
 }
 
 TEST(OperandEncoding, IndirectTriesEachWidthInTurn) {
+  // clang-format off
   runCases({
       {indirect, 0xBA, "LDA", "($12)", W | L, kBank00, 2, 2, "B2 12", {}, "$12"},
       {indirect, 0xBA, "LDA", "($1234)", W | L, kBank00, 2, 2, "00 00", {kOut + "($1234)"}, "$1234"},
@@ -225,6 +236,7 @@ TEST(OperandEncoding, IndirectTriesEachWidthInTurn) {
       {indirect, 0x6C, "JMP.L", "($1000000)", 0, kBank00, 2, 4, "00 00 00 00",
        {kOut + "($1000000), requires $000000-$FFFFFF"}, "$1000000"},
   });
+  // clang-format on
 }
 
 }  // namespace

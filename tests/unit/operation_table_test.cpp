@@ -14,6 +14,7 @@ struct Entry {
 };
 
 // The whole vocabulary, in index order.
+// clang-format off
 const Entry kEntries[] = {
     // 0 to 49: implied, with the exact opcode of each instruction
     {"BRK", 0, 0x00}, {"CLC", 0, 0x18}, {"CLD", 0, 0xD8}, {"CLI", 0, 0x58}, {"CLV", 0, 0xB8},
@@ -45,6 +46,7 @@ const Entry kEntries[] = {
     {"DCB", 255, 0}, {"DCW", 255, 0}, {"DSB", 255, 0}, {"DSW", 255, 0}, {"DB", 255, 0},
     {"DW", 255, 0}, {"NAM", 255, 0}, {"COU", 255, 0}, {"VER", 255, 0},
 };
+// clang-format on
 
 TEST(OperationTable, EveryEntryInIndexOrder) {
   ASSERT_EQ(std::size(kEntries), 109u);
@@ -64,6 +66,7 @@ TEST(OperationTable, FindOperationMatchesWholeUpperCaseWords) {
     const char* word;
     int index;
   };
+  // clang-format off
   const Case cases[] = {
       {"BRK", 0}, {"LDA", 54}, {"DB", 104}, {"DW", 105}, {"VER", 108}, {"TSB", 94},
       {"DC", -1}, {"LD", -1}, {"", -1}, {"L", -1}, {"D", -1},
@@ -72,6 +75,7 @@ TEST(OperationTable, FindOperationMatchesWholeUpperCaseWords) {
       {"DB ", -1}, {"DB.", -1}, {"DS", -1},
       {"LD@", -1}, {"LD[", -1}, {"1DA", -1}, {"COP", -1}, {"WDM", -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("word \"") + c.word + "\"");
     EXPECT_EQ(findOperation(c.word), c.index);

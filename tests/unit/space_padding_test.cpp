@@ -42,8 +42,7 @@ struct Outcome {
 
 // One statement at `location` in the given pass, followed by the advance
 // that ends every line (size added, bit 15 forced on).
-Outcome runStatement(AssemblerFixture& fx, const TempDir& dir, const std::string& line, int32_t location,
-                     int pass) {
+Outcome runStatement(AssemblerFixture& fx, const TempDir& dir, const std::string& line, int32_t location, int pass) {
   Outcome out;
   if (pass == 2) state.objectFile.create(dir.file("test.obj"));
   state.location = location;
@@ -93,8 +92,7 @@ TEST(SpacePadding, ReservationsAndPadding) {
       {" PAD $FFFF", 0x018000, 0x7FFF, 0x01FFFF, 0x01FFFF, ""},
       {" PAD $8000", 0x008000, 0, 0x008000, 0x008000, ""},
       {" PAD $7fff", 0x008123, 0x7EDD, 0x008123, 0x018000, "Illegal PAD operand $7FFF, padding to next bank."},
-      {" PAD $10000", 0x008000, 0x8000, 0x008000, 0x018000,
-       "Illegal PAD operand $10000, padding to next bank."},
+      {" PAD $10000", 0x008000, 0x8000, 0x008000, 0x018000, "Illegal PAD operand $10000, padding to next bank."},
       {" PAD", 0x008123, 0x7EDD, 0x008123, 0x018000, ""},
       {" PAD", 0x018000, 32768, 0x018000, 0x028000, ""},
       {" PAD", 0xFF9000, 0x7000, 0xFF9000, 0x008000, ""},

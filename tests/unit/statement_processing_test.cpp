@@ -18,7 +18,7 @@ const std::string kUnknown = "Unknown operator";
 
 struct DispatchCase {
   const char* line;
-  const char* label;      // the label that must be defined, or nullptr
+  const char* label;  // the label that must be defined, or nullptr
   int32_t labelValue;
   const char* undefined;  // a label that must not be defined, or nullptr
   int32_t size;

@@ -24,9 +24,7 @@ TEST(TextHelpers, DecimalText) {
     int32_t value;
     const char* text;
   } cases[] = {
-      {0, "0"},           {7, "7"},
-      {-1, "-1"},         {1000, "1000"},
-      {-2147483647 - 1, "-2147483648"}, {2147483647, "2147483647"},
+      {0, "0"}, {7, "7"}, {-1, "-1"}, {1000, "1000"}, {-2147483647 - 1, "-2147483648"}, {2147483647, "2147483647"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -40,10 +38,11 @@ TEST(TextHelpers, HexTextGivesExactlyTheDigitCount) {
     int digits;
     const char* text;
   } cases[] = {
-      {0x123456, 4, "3456"},  {5, 2, "05"},           {-1, 2, "FF"},
-      {-1, 6, "FFFFFF"},      {0xABCDEF, 6, "ABCDEF"}, {0x8010, 7, "0008010"},
-      {-1, 7, "FFFFFFF"},     {-1, 8, "FFFFFFFF"},    {0x7F, 1, "F"},
-      {-2147483647 - 1, 8, "80000000"},
+      {0x123456, 4, "3456"},   {5, 2, "05"},
+      {-1, 2, "FF"},           {-1, 6, "FFFFFF"},
+      {0xABCDEF, 6, "ABCDEF"}, {0x8010, 7, "0008010"},
+      {-1, 7, "FFFFFFF"},      {-1, 8, "FFFFFFFF"},
+      {0x7F, 1, "F"},          {-2147483647 - 1, 8, "80000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " with " + std::to_string(c.digits) + " digits");
@@ -60,7 +59,7 @@ TEST(TextHelpers, HexValueCountsForeignCharactersAsMinusOne) {
       {"ff", 255},
       {"FF", 255},
       {"aBcD", 0xABCD},
-      {"1G", 15},   // 1 * 16 - 1
+      {"1G", 15},  // 1 * 16 - 1
       {"G", -1},
       {"G0", -16},  // the foreign digit keeps its weight
       {"FFFFFFFF", -1},
@@ -102,13 +101,9 @@ TEST(TextHelpers, TrimmingRemovesSpacesOnly) {
     const char* leading;
     const char* trailing;
   } cases[] = {
-      {"   A B ", "A B ", "   A B"},
-      {"A B   ", "A B   ", "A B"},
-      {"    ", "", ""},
-      {"", "", ""},
-      {"\tA ", "\tA ", "\tA"},     // a tab stops the trimming
-      {" A\t", "A\t", " A\t"},
-      {" \xA0X", "\xA0X", " \xA0X"},  // so does any other character
+      {"   A B ", "A B ", "   A B"}, {"A B   ", "A B   ", "A B"},   {"    ", "", ""}, {"", "", ""},
+      {"\tA ", "\tA ", "\tA"},                                       // a tab stops the trimming
+      {" A\t", "A\t", " A\t"},       {" \xA0X", "\xA0X", " \xA0X"},  // so does any other character
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
