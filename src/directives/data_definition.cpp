@@ -9,12 +9,12 @@
 
 namespace {
 
-// Appends one byte of the statement: the first 85 go into codeText, any
+// Appends one byte of the statement: the first kCodeTextBytes go into codeText, any
 // further ones into extraCode so that the object file still gets them all.
 void emitByte(int32_t value) {
   ++state.lineSize;
   if (state.pass != 2) return;
-  if (state.lineSize <= 85) {
+  if (state.lineSize <= kCodeTextBytes) {
     appendHex2(state.codeText, value);
     state.codeText.append(' ');
   } else if (state.extraCodeCount < static_cast<int32_t>(sizeof(state.extraCode))) {

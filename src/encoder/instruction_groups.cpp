@@ -13,9 +13,12 @@
 
 namespace {
 
-enum Encoder : uint8_t { immediate, address, indirect };
+enum class Encoder : uint8_t { immediate, address, indirect };
+using enum Encoder;
+using enum OperandForm;
+using enum OperationGroup;
 
-enum Flag : uint8_t { kNoDirect = 1, kNoAbsolute = 2, kNoLong = 4 };
+constexpr uint8_t kNoDirect = 1, kNoAbsolute = 2, kNoLong = 4;
 
 // One accepted operand form of a group: the flags it sets, the encoder it
 // calls with B + offset, and, for the two-call forms, the size after the
@@ -96,18 +99,22 @@ constexpr FormRule kFormRules[] = {
 // clang-format on
 
 // The rules by group and form, for a lookup without a scan.
+constexpr size_t kGroupSlots = 20, kFormSlots = 33;
 struct RuleIndex {
-  const FormRule* of[20][33] = {};
+  const FormRule* of[kGroupSlots][kFormSlots] = {};
   constexpr RuleIndex() {
-    for (const FormRule& rule : kFormRules)
-      if (of[rule.group][rule.form] == nullptr) of[rule.group][rule.form] = &rule;
+    for (const FormRule& rule : kFormRules) {
+      const FormRule*& slot = of[static_cast<size_t>(rule.group)][static_cast<size_t>(rule.form)];
+      if (slot == nullptr) slot = &rule;
+    }
   }
 };
 constexpr RuleIndex kRuleIndex;
 
 const FormRule* findRule(OperationGroup group, OperandForm form) {
-  if (group >= 20 || form >= 33) return nullptr;
-  const FormRule* rule = kRuleIndex.of[group][form];
+  size_t g = static_cast<size_t>(group), f = static_cast<size_t>(form);
+  if (g >= kGroupSlots || f >= kFormSlots) return nullptr;
+  const FormRule* rule = kRuleIndex.of[g][f];
   if (rule != nullptr && rule->notFor != nullptr && state.operationKey.contains(rule->notFor)) return nullptr;
   return rule;
 }

@@ -1,5 +1,7 @@
 #include "encoder/operand_classifier.h"
 
+using enum OperandForm;
+
 namespace {
 inline bool has(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 inline bool has(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-enum OperandForm : uint8_t {
+enum class OperandForm : uint8_t {
   formNone = 0,
   formImmediate = 1,
   formPlain = 10,

@@ -25,6 +25,8 @@ const char* const OperationTable::mnemonic[kSize] = {
 // clang-format on
 
 // clang-format off
+using enum OperationGroup;
+
 const OperationGroup OperationTable::group[kSize] = {
     implied, implied, implied, implied, implied, implied, implied, implied, implied, implied,
     implied, implied, implied, implied, implied, implied, implied, implied, implied, implied,

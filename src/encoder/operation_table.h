@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-enum OperationGroup : uint8_t {
+enum class OperationGroup : uint8_t {
   implied = 0,
   accumulatorOps = 1,
   storeIndex = 2,

@@ -55,7 +55,7 @@ bool evaluateSimple(std::string_view w, int32_t& value) {
 }
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+inline bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 inline bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '.'; }
 
 // One operand of a plain expression.

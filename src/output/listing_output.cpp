@@ -18,13 +18,6 @@ void appendLineNumberAndLocation(std::string& out) {
   out.append(hexText(state.location, 6).view());
 }
 
-inline int hexNibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void formatListingLine(std::string& out) {
@@ -58,8 +51,8 @@ void emitLine() {
   if (state.lineSize <= 0 || !state.emitCode) return;
   const Text& code = state.codeText;
   for (int32_t i = 0; i < state.lineSize; ++i) {
-    if (i >= 85) {
-      int32_t k = i - 85;
+    if (i >= kCodeTextBytes) {
+      int32_t k = i - kCodeTextBytes;
       state.objectFile.writeByte(k < state.extraCodeCount ? state.extraCode[k] : 0);
       continue;
     }
@@ -67,8 +60,8 @@ void emitLine() {
     int p = 3 * i;
     std::string_view pair = p < code.len ? code.view().substr(static_cast<size_t>(p), 2) : std::string_view();
     int32_t value;
-    if (pair.size() == 2 && hexNibble(pair[0]) >= 0 && hexNibble(pair[1]) >= 0)
-      value = hexNibble(pair[0]) * 16 + hexNibble(pair[1]);
+    if (pair.size() == 2 && hexDigitValue(pair[0]) >= 0 && hexDigitValue(pair[1]) >= 0)
+      value = hexDigitValue(pair[0]) * 16 + hexDigitValue(pair[1]);
     else
       value = hexValue(pair);
     state.objectFile.writeByte(static_cast<uint8_t>(value & 0xFF));

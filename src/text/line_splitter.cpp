@@ -49,11 +49,6 @@ bool isTitleWord(std::string_view word) {
   return word.size() == 3 && upperChar(word[0]) == 'N' && upperChar(word[1]) == 'A' && upperChar(word[2]) == 'M';
 }
 
-std::string_view trimmedRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 size_t skipSpaces(std::string_view w, size_t p, size_t end) {
   while (p < end && w[p] == ' ') ++p;
   return p;
@@ -86,7 +81,7 @@ static void splitInto(std::string_view line, Fields f) {
     expandTabs(w, expanded);
     w = expanded.view();
   }
-  w = trimmedRight(w);
+  w = trimmedRightView(w);
   size_t lead = skipSpaces(w, 0, w.size());
 
   size_t mark = commentMark(w, lead);
@@ -118,9 +113,9 @@ static void splitInto(std::string_view line, Fields f) {
     ++q;
   }
   // An open quote can carry the operation word up to the comment mark.
-  std::string_view operation = trimmedRight(w.substr(p, q - p));
+  std::string_view operation = trimmedRightView(w.substr(p, q - p));
   q = skipSpaces(w, q, end);
-  std::string_view operand = trimmedRight(w.substr(q, end - q));
+  std::string_view operand = trimmedRightView(w.substr(q, end - q));
 
   bool title = false;
   if (isOperationWord(label)) {

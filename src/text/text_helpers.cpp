@@ -19,6 +19,12 @@ inline uint64_t upperCaseWord(uint64_t x) {
 
 }  // namespace
 
+// The word-at-a-time loops below read and write whole 8-byte words up to the
+// length rounded up to 8: the buffer must hold them.
+static_assert(sizeof(Text::chars) == 256 && sizeof(Text::chars) % 8 == 0 &&
+                  sizeof(Text::chars) >= (static_cast<size_t>(Text::kCapacity) + 7) / 8 * 8,
+              "the word-at-a-time upper-casing needs a 256-byte text buffer");
+
 void upperCaseInto(Text& out, std::string_view s) {
   size_t n = s.size() < static_cast<size_t>(Text::kCapacity) ? s.size() : static_cast<size_t>(Text::kCapacity);
   if (n > 0) std::memmove(out.chars, s.data(), n);
@@ -77,20 +83,10 @@ void appendHex2(Text& out, int32_t value) {
   out.append(kHexDigits[value & 15]);
 }
 
-namespace {
-// Value of one digit character, or -1 when it is not in the alphabet.
-inline int hexDigit(char c) {
-  c = upperChar(c);
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
 int32_t hexValue(std::string_view s) {
   uint32_t total = 0, weight = 1;
   for (size_t i = s.size(); i-- > 0;) {
-    total += weight * static_cast<uint32_t>(hexDigit(s[i]));
+    total += weight * static_cast<uint32_t>(hexDigitValue(s[i]));
     weight *= 16;
   }
   return static_cast<int32_t>(total);
@@ -112,8 +108,11 @@ void trimLeading(Text& t) {
   t.erase(0, n);
 }
 
-void trimTrailing(Text& t) {
-  while (t.len > 0 && t.chars[t.len - 1] == ' ') --t.len;
+void trimTrailing(Text& t) { t.len = static_cast<int>(trimmedRightView(t.view()).size()); }
+
+std::string_view trimmedRightView(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
 }
 
 std::string_view trimmedView(std::string_view s) {

@@ -11,6 +11,13 @@ void upperCaseInto(Text& out, std::string_view s);
 // The same from a text; out may be in itself.
 void upperCaseText(Text& out, const Text& in);
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// Value of a hexadecimal digit in either case, or -1 for any other character.
+inline int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 Text decimalText(int32_t value);
 // Exactly `digits` upper-case hex digits (1 to 8) of the low bits of value.
@@ -23,7 +30,8 @@ int32_t binaryValue(std::string_view s);
 
 void trimLeading(Text& t);
 void trimTrailing(Text& t);
-std::string_view trimmedView(std::string_view s);  // both ends, spaces only
+std::string_view trimmedView(std::string_view s);       // both ends, spaces only
+std::string_view trimmedRightView(std::string_view s);  // trailing spaces only
 
 Text padRight(std::string_view s, int width, char fill);
 Text padLeft(std::string_view s, int width, char fill);

@@ -63,7 +63,7 @@ TEST(InstructionsEndToEnd, EveryMnemonicAssemblesToItsBytes) {
   std::set<std::string> used;
   for (const FixtureLine& l : lines) used.insert(l.operation.substr(0, 3));
   for (int i = 0; i < OperationTable::kSize; ++i) {
-    if (OperationTable::group[i] == directiveWord) continue;
+    if (OperationTable::group[i] == OperationGroup::directiveWord) continue;
     EXPECT_TRUE(used.count(OperationTable::mnemonic[i])) << OperationTable::mnemonic[i] << " is not used";
   }
 

@@ -154,7 +154,7 @@ bool isRelative(const std::string& mnemonic) {
 std::vector<Accepted> acceptedStatements() {
   std::vector<Accepted> accepted;
   for (int i = 0; i < OperationTable::kSize; ++i) {
-    if (OperationTable::group[i] == directiveWord) continue;
+    if (OperationTable::group[i] == OperationGroup::directiveWord) continue;
     std::string mnemonic = OperationTable::mnemonic[i];
     bool branch = isRelative(mnemonic), blockMove = mnemonic == "MVN" || mnemonic == "MVP";
     for (const Template& t : kTemplates) {
@@ -230,7 +230,7 @@ TEST(OpcodeMatrix, TableHasEveryMnemonicOfTheAssembler) {
   std::set<std::string> inMatrix, inTable;
   for (const auto& [key, op] : matrixByMode()) inMatrix.insert(key.first);
   for (int i = 0; i < OperationTable::kSize; ++i)
-    if (OperationTable::group[i] != directiveWord) inTable.insert(canonical(OperationTable::mnemonic[i]));
+    if (OperationTable::group[i] != OperationGroup::directiveWord) inTable.insert(canonical(OperationTable::mnemonic[i]));
   inTable.insert("COP");
   inTable.insert("WDM");
   EXPECT_EQ(inMatrix, inTable);

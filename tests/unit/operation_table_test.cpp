@@ -91,7 +91,7 @@ TEST(OperationTable, SynonymsShareTheirOpcode) {
     ASSERT_GE(b, 0);
     EXPECT_NE(a, b);
     EXPECT_EQ(OperationTable::baseOpcode[a], OperationTable::baseOpcode[b]);
-    EXPECT_EQ(OperationTable::group[a], implied);
+    EXPECT_EQ(OperationTable::group[a], OperationGroup::implied);
   }
 }
 
