@@ -2,6 +2,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# More options for CMake in $(BUILD), e.g.
+# CMAKE_ARGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE; they stay in its cache.
+CMAKE_ARGS ?=
+configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(1) $(CMAKE_ARGS) >/dev/null
+# Written by CMake when the tests were asked for and GoogleTest is missing.
+TESTS_MISSING = $(BUILD)/tests-unavailable.txt
+# The SNES core of the emulator tests (they are skipped without it); one line
+# with the reason when it cannot be had.
+FETCH_CORE = tests/emulator/fetch-core.sh || true
 
 # AddressSanitizer and UndefinedBehaviorSanitizer build of the assembler and
 # its tests; any report fails the test that caused it.
@@ -23,27 +32,43 @@ FUZZ_EXE = $(FUZZ_BUILD)/$(FUZZ_TARGET)
 FUZZ_FLAGS = -dict=fuzz/quorbel.dict -max_len=$(FUZZ_MAX_LEN) -timeout=30 -rss_limit_mb=4096 \
              -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/
 
-.PHONY: all build demo test install clean sanitize fuzz-build fuzz fuzz-regressions bench
+.PHONY: all build assembler demo test install package clean sanitize fuzz-build fuzz fuzz-regressions bench
 
 all: build
 
+# Everything: the assembler, and the tests when GoogleTest is there.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call configure,-DQUORBEL_TESTS=ON)
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The assembler alone; a new build folder is set up without the tests.
+assembler:
+	$(call configure,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUORBEL_TESTS=OFF))
+	cmake --build $(BUILD) -j $(JOBS) --target quorbel
+
+demo: assembler
 	$(BUILD)/quorbel examples/hello.asm
 
-test: build
+test:
+	@$(call configure,-DQUORBEL_TESTS=ON)
+	@if [ -f $(TESTS_MISSING) ]; then cat $(TESTS_MISSING); exit 1; fi
+	@$(FETCH_CORE)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-install: build
+install: assembler
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package and a tarball in $(BUILD).
+package: assembler
+	cd $(BUILD) && cpack
 
 sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" >/dev/null
+	@if [ -f $(SANITIZE_BUILD)/tests-unavailable.txt ]; then cat $(SANITIZE_BUILD)/tests-unavailable.txt; exit 1; fi
+	@$(FETCH_CORE)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 

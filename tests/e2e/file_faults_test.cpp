@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/unprivileged_copy.h"
 
 namespace {
 
@@ -112,11 +113,14 @@ TEST(FileFaults, OutputInsideAMissingFolder) {
 // Runs the assembler as an unprivileged user, with the given mask for the
 // permissions of the files it creates.
 RunResult runUnprivileged(const TempDir& dir, const std::vector<std::string>& args, mode_t mask) {
-  return runQuorbel(dir.path(), args, [mask] {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
-    ::umask(mask);
-    return true;
-  });
+  return runQuorbel(
+      dir.path(), args,
+      [mask] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
+        ::umask(mask);
+        return true;
+      },
+      unprivilegedQuorbel());
 }
 
 // The object file is created with no permission at all, so the ROM image
@@ -127,7 +131,7 @@ TEST(FileFaults, ObjectCannotBeReopened) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   dir.write("prog.asm", " NOP\r\n");
   RunResult r = runUnprivileged(dir, {"prog"}, 0777);
-  if (r.status == 123) GTEST_SKIP() << "the assembler cannot be run by an unprivileged user";
+  if (r.status == 122) GTEST_SKIP() << "cannot switch to the user nobody (65534)";
   ASSERT_LT(r.status, 120) << "the child could not be set up";
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot open prog.obj: " + reason(EACCES));
@@ -168,7 +172,7 @@ TEST(FileFaults, ReadOnlyFolderAndFiles) {
       ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     }
     RunResult r = runUnprivileged(dir, c.args, 022);
-    if (r.status == 123) GTEST_SKIP() << "the assembler cannot be run by an unprivileged user";
+    if (r.status == 122) GTEST_SKIP() << "cannot switch to the user nobody (65534)";
     ASSERT_LT(r.status, 120) << "the child could not be set up";
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(withoutLineEnd(r.err), c.message);

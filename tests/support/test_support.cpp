@@ -106,7 +106,7 @@ std::string slurp(int fd) {
 }  // namespace
 
 RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args,
-                     const std::function<bool()>& inChild) {
+                     const std::function<bool()>& inChild, const std::string& exe) {
   TempDir scratch;
   std::string outName = scratch.file("stdout"), errName = scratch.file("stderr");
   RunResult result;
@@ -119,12 +119,12 @@ RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& arg
     ::dup2(err, 2);
     if (inChild && !inChild()) ::_exit(122);
     std::vector<char*> argv;
-    std::string exe = QUORBEL_EXE;
-    argv.push_back(exe.data());
+    std::string program = exe;
+    argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   int status = 0;

@@ -50,11 +50,12 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs the built assembler in `dir` with the given arguments. inChild, when
-// given, runs in the child just before the assembler starts (to drop
-// privileges or set limits); when it returns false the child ends with 122.
+// Runs the built assembler (or the executable `exe`) in `dir` with the given
+// arguments. inChild, when given, runs in the child just before the assembler
+// starts (to drop privileges or set limits); when it returns false the child
+// ends with 122.
 RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args,
-                     const std::function<bool()>& inChild = {});
+                     const std::function<bool()>& inChild = {}, const std::string& exe = QUORBEL_EXE);
 
 // Lines of a CR LF text, without their line ends.
 std::vector<std::string> crlfLines(const std::string& text);
