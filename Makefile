@@ -32,7 +32,16 @@ FUZZ_EXE = $(FUZZ_BUILD)/$(FUZZ_TARGET)
 FUZZ_FLAGS = -dict=fuzz/quorbel.dict -max_len=$(FUZZ_MAX_LEN) -timeout=30 -rss_limit_mb=4096 \
              -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/
 
-.PHONY: all build assembler demo test install package clean sanitize fuzz-build fuzz fuzz-regressions bench
+.PHONY: all build assembler demo test install package clean sanitize fuzz-build fuzz fuzz-regressions bench format format-check
+
+# One format for the whole tree (.clang-format): sources, tests, fuzz targets.
+FORMATTED = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+
+format:
+	clang-format -i $(FORMATTED)
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMATTED)
 
 all: build
 

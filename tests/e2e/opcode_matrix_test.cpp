@@ -230,7 +230,8 @@ TEST(OpcodeMatrix, TableHasEveryMnemonicOfTheAssembler) {
   std::set<std::string> inMatrix, inTable;
   for (const auto& [key, op] : matrixByMode()) inMatrix.insert(key.first);
   for (int i = 0; i < OperationTable::kSize; ++i)
-    if (OperationTable::group[i] != OperationGroup::directiveWord) inTable.insert(canonical(OperationTable::mnemonic[i]));
+    if (OperationTable::group[i] != OperationGroup::directiveWord)
+      inTable.insert(canonical(OperationTable::mnemonic[i]));
   inTable.insert("COP");
   inTable.insert("WDM");
   EXPECT_EQ(inMatrix, inTable);

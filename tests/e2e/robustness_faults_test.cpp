@@ -34,7 +34,8 @@ const char* const kOutputs[] = {"prog.err", "prog.lst", "prog.obj", "prog.smc", 
 // Runs the assembler in `dir` under the user `uid` (root's tests drop their
 // privileges here, since a read-only folder does not stop root).
 RunResult runAs(const std::string& dir, const std::vector<std::string>& args, uid_t uid, gid_t gid) {
-  return runQuorbel(dir, args, [uid, gid] { return ::setgid(gid) == 0 && ::setuid(uid) == 0; }, unprivilegedQuorbel());
+  return runQuorbel(
+      dir, args, [uid, gid] { return ::setgid(gid) == 0 && ::setuid(uid) == 0; }, unprivilegedQuorbel());
 }
 
 // An unprivileged user for the permission faults: ourselves when we are not

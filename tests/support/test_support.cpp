@@ -105,8 +105,8 @@ std::string slurp(int fd) {
 }
 }  // namespace
 
-RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args,
-                     const std::function<bool()>& inChild, const std::string& exe) {
+RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args, const std::function<bool()>& inChild,
+                     const std::string& exe) {
   TempDir scratch;
   std::string outName = scratch.file("stdout"), errName = scratch.file("stderr");
   RunResult result;
