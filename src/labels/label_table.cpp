@@ -1,6 +1,9 @@
 #include "labels/label_table.h"
 
 #include <sys/mman.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -59,11 +62,44 @@ inline NameWords wordsOf(const char* name) {
   return k;
 }
 
+// The hash takes a key drawn at random for each run, so that no source can
+// choose names that share one probe chain: each word is mixed in turn with
+// its part of the key, so which names collide depends on the key.
+struct HashKey {
+  uint64_t k[4];
+};
+HashKey hashKey;
+
+uint64_t drawKeyWord(uint64_t& seed) {
+  // splitmix64: spreads the seed into independent words.
+  uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+void drawHashKey() {
+  uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+    // No entropy to be had: the clock and the place of the stack differ from run to run.
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    seed = static_cast<uint64_t>(t.tv_nsec) ^ (static_cast<uint64_t>(t.tv_sec) << 30) ^
+           reinterpret_cast<uintptr_t>(&t) ^ static_cast<uint64_t>(::getpid());
+  }
+  for (uint64_t& w : hashKey.k) w = drawKeyWord(seed);
+}
+
+inline uint64_t mixWord(uint64_t h, uint64_t w, uint64_t key) {
+  __uint128_t p = static_cast<__uint128_t>(h ^ w ^ key) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint64_t>(p) ^ static_cast<uint64_t>(p >> 64);
+}
+
 uint32_t hashName(const NameWords& k, int n) {
-  uint64_t h = (k.w[0] * 0x9E3779B97F4A7C15ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^ (k.w[2] * 0x165667B19E3779F9ull) ^
-               static_cast<uint64_t>(n);
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
+  uint64_t h = hashKey.k[3] ^ static_cast<uint64_t>(n);
+  h = mixWord(h, k.w[0], hashKey.k[0]);
+  h = mixWord(h, k.w[1], hashKey.k[1]);
+  h = mixWord(h, k.w[2], hashKey.k[2]);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -91,6 +127,7 @@ int makeKey(std::string_view name, char* key) {
 }  // namespace
 
 void createLabelTable() {
+  drawHashKey();
   entries.clear();
   entries.reserve(8193);
   rebuildIndex(16384);
