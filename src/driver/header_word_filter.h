@@ -5,7 +5,51 @@
 
 #include <cstddef>
 
-// Whether p[0..n) holds one of ORG, NAM, COU and VER, in any case, anywhere.
-bool mayHoldHeaderWord(const char* p, size_t n);
-// The same, a byte at a time: the road where the processor has no SSE2.
-bool mayHoldHeaderWordScalar(const char* p, size_t n);
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Whether p[0..n) holds one of ORG, NAM, COU and VER, in any case, anywhere,
+// a byte at a time: the road where the processor has no SSE2, and the tail of
+// the wide road.
+inline bool mayHoldHeaderWordScalar(const char* p, size_t n) {
+  auto wordAt = [p](size_t i, const char* w) {
+    return (p[i] | 0x20) == w[0] && (p[i + 1] | 0x20) == w[1] && (p[i + 2] | 0x20) == w[2];
+  };
+  for (size_t i = 0; i + 2 < n; ++i)
+    if (wordAt(i, "org") || wordAt(i, "nam") || wordAt(i, "cou") || wordAt(i, "ver")) return true;
+  return false;
+}
+
+#if defined(__SSE2__)
+// Whether one of the words starts at any of the sixteen places from p: reads
+// p[0..18).
+inline bool headerWordIn18(const char* p) {
+  const __m128i fold = _mm_set1_epi8(0x20);
+  auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  __m128i v0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
+  __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), fold);
+  __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), fold);
+  __m128i org = _mm_and_si128(_mm_and_si128(eq(v0, 'o'), eq(v1, 'r')), eq(v2, 'g'));
+  __m128i nam = _mm_and_si128(_mm_and_si128(eq(v0, 'n'), eq(v1, 'a')), eq(v2, 'm'));
+  __m128i cou = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'o')), eq(v2, 'u'));
+  __m128i ver = _mm_and_si128(_mm_and_si128(eq(v0, 'v'), eq(v1, 'e')), eq(v2, 'r'));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(org, nam), _mm_or_si128(cou, ver))) != 0;
+}
+#endif
+
+// The same, sixteen starting places a step where the processor has SSE2
+// (inline: pass 0 asks it of every line).
+inline bool mayHoldHeaderWord(const char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n < 18) return mayHoldHeaderWordScalar(p, n);
+  size_t i = 0;
+  for (; i + 18 <= n; i += 16)
+    if (headerWordIn18(p + i)) return true;
+  // The last places by one more step that ends at the end of the text,
+  // overlapping the steps before it.
+  return i + 2 < n && headerWordIn18(p + n - 18);
+#else
+  return mayHoldHeaderWordScalar(p, n);
+#endif
+}

@@ -31,7 +31,8 @@ struct DirectiveRow {
   const char* word;
   KeyMatch match;
   // The statement's label is defined (and a line of a label alone stops)
-  // before this row and every later one is tested.
+  // before this row and every later one is tested; the rows that come after
+  // the label stand after all those that come before it.
   bool afterLabel;
   void (*handler)();     // passes 1 and 2; none: accepted and ignored
   void (*headerRead)();  // pass 0, which compares the whole word; none: not read there
@@ -79,16 +80,52 @@ constexpr size_t lengthOf(const char* w) {
 }
 
 constexpr size_t kDirectiveCount = sizeof(kDirectives) / sizeof(kDirectives[0]);
+static_assert(kDirectiveCount <= 32, "the rows of a first character are kept as bits of one word");
 
-struct PackedWords {
-  uint64_t of[kDirectiveCount] = {};
-  constexpr PackedWords() {
-    for (size_t i = 0; i < kDirectiveCount; ++i) of[i] = packWord(kDirectives[i].word, lengthOf(kDirectives[i].word));
+// Each row's packed word, and which rows a statement may match by its first
+// character, its second (0 for a word of one character) and its length, so
+// that nearly every instruction is held against no row at all.
+constexpr size_t kLengthSlots = 9;  // 0 to 7, and 8 for every longer word
+struct DirectiveIndex {
+  uint64_t packed[kDirectiveCount] = {};
+  uint32_t rowsByFirst[256] = {};
+  uint32_t rowsBySecond[256] = {};
+  uint32_t rowsByLength[kLengthSlots] = {};
+  constexpr DirectiveIndex() {
+    for (size_t i = 0; i < kDirectiveCount; ++i) {
+      const char* w = kDirectives[i].word;
+      size_t n = lengthOf(w);
+      uint32_t bit = 1u << i;
+      packed[i] = packWord(w, n);
+      rowsByFirst[static_cast<unsigned char>(w[0])] |= bit;
+      rowsBySecond[n > 1 ? static_cast<unsigned char>(w[1]) : 0] |= bit;
+      // A word matched by its first three characters matches every
+      // operation word that begins with it; a whole word only itself.
+      bool prefix = kDirectives[i].match == KeyMatch::firstThree && n == 3;
+      for (size_t len = n; len < kLengthSlots; ++len)
+        if (len == n || prefix) rowsByLength[len] |= bit;
+    }
+  }
+  uint32_t candidates(const Text& op) const {
+    if (op.empty()) return 0;
+    unsigned char second = op.len > 1 ? static_cast<unsigned char>(op[1]) : 0;
+    size_t length = op.len < static_cast<int>(kLengthSlots) ? static_cast<size_t>(op.len) : kLengthSlots - 1;
+    return rowsByFirst[static_cast<unsigned char>(op[0])] & rowsBySecond[second] & rowsByLength[length];
   }
 };
-constexpr PackedWords kPacked;
+constexpr DirectiveIndex kIndex;
 
-inline uint64_t packText(const Text& t) { return packWord(t.chars, static_cast<size_t>(t.len)); }
+// packWord of the first n characters of a text, by one load: the buffer of a
+// text holds 256 bytes, so eight can always be read.
+inline uint64_t packPrefix(const Text& t, int n) {
+  if (n <= 0 || n > 7) return 0;
+  uint64_t w;
+  std::memcpy(&w, t.chars, sizeof w);
+  uint64_t mask = (uint64_t{1} << (8 * n)) - 1;
+  return ((w & mask) << 8) | static_cast<uint64_t>(n);
+}
+
+inline uint64_t packText(const Text& t) { return packPrefix(t, t.len); }
 
 void splitIntoState(std::string_view line) {
   splitLine(line, state.labelField, state.operationField, state.operandField, state.commentField);
@@ -138,7 +175,7 @@ PassStatus runPass() {
 void readHeaderDirective() {
   uint64_t key = packText(state.operationKey);
   for (size_t i = 0; i < kDirectiveCount; ++i)
-    if (kDirectives[i].headerRead != nullptr && kPacked.of[i] == key) kDirectives[i].headerRead();
+    if (kDirectives[i].headerRead != nullptr && kIndex.packed[i] == key) kDirectives[i].headerRead();
 }
 
 void processLine() {
@@ -153,20 +190,31 @@ void processLine() {
 
 void processStatement() {
   const Text& op = state.operationKey;
-  state.firstThree.assign(op.view().substr(0, 3));
-  const uint64_t firstThree = packText(state.firstThree);
-  const uint64_t whole = packText(op);
+  // firstThree: three characters copied at once (the buffers hold 256 bytes).
+  std::memcpy(state.firstThree.chars, op.chars, 3);
+  state.firstThree.len = op.len < 3 ? op.len : 3;
 
-  bool labelDefined = false;
-  for (size_t i = 0; i < kDirectiveCount; ++i) {
-    const DirectiveRow& row = kDirectives[i];
-    if (row.afterLabel && !labelDefined) {
-      labelDefined = true;
-      if (!state.labelKey.empty()) defineLabel();
-      if (op.empty() && state.operandKey.empty()) return;  // a label alone
-    }
-    if (kPacked.of[i] != (row.match == KeyMatch::firstThree ? firstThree : whole)) continue;
-    if (row.handler != nullptr) row.handler();
+  // The candidate rows in their order: those before the label's definition,
+  // then the label, then the rest, then the instruction branch.
+  uint32_t candidates = kIndex.candidates(op);
+  const uint64_t firstThree = candidates != 0 ? packPrefix(op, state.firstThree.len) : 0;
+  const uint64_t whole = candidates != 0 ? packText(op) : 0;
+  auto matches = [&](size_t i) {
+    return kIndex.packed[i] == (kDirectives[i].match == KeyMatch::firstThree ? firstThree : whole);
+  };
+  for (; candidates != 0; candidates &= candidates - 1) {
+    size_t i = static_cast<size_t>(__builtin_ctz(candidates));
+    if (kDirectives[i].afterLabel) break;
+    if (!matches(i)) continue;
+    if (kDirectives[i].handler != nullptr) kDirectives[i].handler();
+    return;
+  }
+  if (!state.labelKey.empty()) defineLabel();
+  if (op.empty() && state.operandKey.empty()) return;  // a label alone
+  for (; candidates != 0; candidates &= candidates - 1) {
+    size_t i = static_cast<size_t>(__builtin_ctz(candidates));
+    if (!matches(i)) continue;
+    if (kDirectives[i].handler != nullptr) kDirectives[i].handler();
     return;
   }
   if (op.len == 3 || (op.len == 5 && op[3] == '.')) assembleInstruction();

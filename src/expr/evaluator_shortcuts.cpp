@@ -12,51 +12,11 @@
 
 namespace {
 
-inline bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-
-// What each character can be in an expression, as bits.
-constexpr uint8_t kOperatorChar = 1, kDollarChar = 2, kPercentChar = 4, kLetterChar = 8;
-
-struct CharClasses {
-  uint8_t of[256] = {};
-  constexpr CharClasses() {
-    for (char c : {'*', '+', '/', '-', '<', '>'}) of[static_cast<unsigned char>(c)] = kOperatorChar;
-    of[static_cast<unsigned char>('$')] = kDollarChar;
-    of[static_cast<unsigned char>('%')] = kPercentChar;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = of[c + 32] = kLetterChar;
-    of[static_cast<unsigned char>('_')] = kLetterChar;
-  }
-};
-constexpr CharClasses kCharClasses;
-
-// The commonest operands (one name, one hex number, one decimal number) come
-// out of the rewriting steps unchanged but for a single replacement; they are
-// evaluated directly, with the same result. False for every other text.
-bool evaluateSimple(std::string_view w, int32_t& value) {
-  unsigned seen = 0;
-  for (char c : w) seen |= kCharClasses.of[static_cast<unsigned char>(c)];
-  bool operators = (seen & kOperatorChar) != 0, letters = (seen & kLetterChar) != 0;
-  bool dollar = (seen & kDollarChar) != 0, percent = (seen & kPercentChar) != 0;
-  if (operators) return false;
-  if (!w.empty() && w[0] == '$' && w.find('$', 1) == std::string_view::npos) {
-    value = hexValue(w.substr(1));
-    return true;
-  }
-  if (dollar || percent) return false;
-  if (!letters) {
-    value = readNumber(w);
-    return true;
-  }
-  if (isNameStart(w[0])) {
-    value = labelValue(w);
-    return true;
-  }
-  return false;
-}
+using shortcut::isExpressionNameStart;
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
-inline bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '.'; }
+inline bool isNameChar(char c) { return isExpressionNameStart(c) || isDigit(c) || c == '.'; }
 
 // One operand of a plain expression.
 struct Operand {
@@ -75,7 +35,7 @@ struct Operand {
 // and a signed number whose value is negative reads as 0 there, as its text
 // "--n" does. False for every other text, and for texts that could grow past
 // 255 characters while being rewritten.
-bool evaluateTerms(std::string_view w, int32_t& result) {
+bool evaluateTermsOf(std::string_view w, int32_t& result) {
   constexpr int kMaxOperands = 10;
   Operand operands[kMaxOperands];
   int count = 0;
@@ -104,7 +64,7 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
       o.kind = Operand::Kind::binary;
       start = ++i;
       while (i < n && (w[i] == '0' || w[i] == '1')) ++i;
-    } else if (isNameStart(c)) {
+    } else if (isExpressionNameStart(c)) {
       o.kind = Operand::Kind::name;
       while (i < n && isNameChar(w[i])) ++i;
     } else {
@@ -183,6 +143,4 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
 
 }  // namespace
 
-bool evaluateShortcut(std::string_view w, int32_t& value) {
-  return evaluateSimple(w, value) || evaluateTerms(w, value);
-}
+bool evaluateTerms(std::string_view w, int32_t& result) { return evaluateTermsOf(w, result); }

@@ -13,5 +13,60 @@
 #include <cstdint>
 #include <string_view>
 
-// The value of w (without its "<" or ">"), when a short road takes it.
-bool evaluateShortcut(std::string_view w, int32_t& value);
+#include "expr/operand_values.h"
+#include "text/text_helpers.h"
+
+namespace shortcut {
+
+inline bool isExpressionNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// What each character can be in an expression, as bits.
+inline constexpr uint8_t kOperatorChar = 1, kDollarChar = 2, kPercentChar = 4, kLetterChar = 8;
+
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (char c : {'*', '+', '/', '-', '<', '>'}) of[static_cast<unsigned char>(c)] = kOperatorChar;
+    of[static_cast<unsigned char>('$')] = kDollarChar;
+    of[static_cast<unsigned char>('%')] = kPercentChar;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = of[c + 32] = kLetterChar;
+    of[static_cast<unsigned char>('_')] = kLetterChar;
+  }
+};
+inline constexpr CharClasses kCharClasses;
+
+// The commonest operands (one name, one hex number, one decimal number) come
+// out of the rewriting steps unchanged but for a single replacement; they are
+// evaluated directly, with the same result. False for every other text.
+inline bool evaluatePlain(std::string_view w, int32_t& value) {
+  unsigned seen = 0;
+  for (char c : w) seen |= kCharClasses.of[static_cast<unsigned char>(c)];
+  bool operators = (seen & kOperatorChar) != 0, letters = (seen & kLetterChar) != 0;
+  bool dollar = (seen & kDollarChar) != 0, percent = (seen & kPercentChar) != 0;
+  if (operators) return false;
+  if (!w.empty() && w[0] == '$' && w.find('$', 1) == std::string_view::npos) {
+    value = hexValue(w.substr(1));
+    return true;
+  }
+  if (dollar || percent) return false;
+  if (!letters) {
+    value = readNumber(w);
+    return true;
+  }
+  if (isExpressionNameStart(w[0])) {
+    value = labelValue(w);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace shortcut
+
+// Sums, differences, products and quotients of plain numbers and names.
+bool evaluateTerms(std::string_view w, int32_t& result);
+
+// The value of w (without its "<" or ">"), when a short road takes it
+// (inline: every operand of the source comes this way).
+inline bool evaluateShortcut(std::string_view w, int32_t& value) {
+  return shortcut::evaluatePlain(w, value) || evaluateTerms(w, value);
+}

@@ -110,11 +110,6 @@ void trimLeading(Text& t) {
 
 void trimTrailing(Text& t) { t.len = static_cast<int>(trimmedRightView(t.view()).size()); }
 
-std::string_view trimmedRightView(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::string_view trimmedView(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && s[b] == ' ') ++b;

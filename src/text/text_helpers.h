@@ -30,8 +30,12 @@ int32_t binaryValue(std::string_view s);
 
 void trimLeading(Text& t);
 void trimTrailing(Text& t);
-std::string_view trimmedView(std::string_view s);       // both ends, spaces only
-std::string_view trimmedRightView(std::string_view s);  // trailing spaces only
+std::string_view trimmedView(std::string_view s);  // both ends, spaces only
+// Trailing spaces only.
+inline std::string_view trimmedRightView(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
 
 Text padRight(std::string_view s, int width, char fill);
 Text padLeft(std::string_view s, int width, char fill);
