@@ -16,10 +16,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time libraries come from dpkg-shlibdeps (package dpkg-dev) where it
-# is installed; else the C and C++ run-time libraries are named here.
+# A static executable needs no run-time library. Otherwise the libraries come
+# from dpkg-shlibdeps (package dpkg-dev) where it is installed; else the C and
+# C++ run-time libraries are named here.
 find_program(QUORBEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(QUORBEL_DPKG_SHLIBDEPS)
+if(QUORBEL_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+elseif(QUORBEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
