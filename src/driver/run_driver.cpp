@@ -32,6 +32,7 @@ constexpr OptionRow kOptions[] = {
     {'$', &AssemblerState::optSaveLabels, msg::kOptionDollar},
     {'#', &AssemblerState::optShowLineNumbers, msg::kOptionHash},
     {'D', &AssemblerState::optSaveSymbols, msg::kOptionD},
+    {'C', &AssemblerState::optSetChecksum, msg::kOptionC},
 };
 
 constexpr int kUsageIndent = 3;
