@@ -6,10 +6,9 @@
 
 #include "driver/file_io.h"
 
-// Places of the checksum complement and the checksum in the image (LoROM),
-// each low byte first.
+// Place of the checksum complement in the image (LoROM); the checksum follows
+// it. Each is a word, low byte first.
 inline constexpr int64_t kChecksumComplementOffset = 0x7FDC;
-inline constexpr int64_t kChecksumOffset = 0x7FDE;
 
 // The sum of the first size bytes of file, modulo 65536, mirrored to a power
 // of two: with B the largest power of two not above size, the sum of the
