@@ -22,9 +22,10 @@ void resetAssemblerState() {
   s.noDirect = s.noAbsolute = s.noLong = false;
   setHeaderDefaults();
   s.optShowListing = s.optSaveListing = s.optSaveLabels = s.optShowLineNumbers = false;
-  for (Text* t : {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName, &s.labelField,
-                  &s.operationField, &s.operandField, &s.commentField, &s.labelKey, &s.operationKey, &s.operandKey,
-                  &s.firstThree})
+  s.optSaveSymbols = s.optSetChecksum = false;
+  for (Text* t : {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName, &s.symbolName,
+                  &s.labelField, &s.operationField, &s.operandField, &s.commentField, &s.labelKey, &s.operationKey,
+                  &s.operandKey, &s.firstThree})
     t->clear();
   s.sourceFile.abandon();
   s.objectFile.abandon();

@@ -37,8 +37,9 @@ struct AssemblerState {
   uint8_t countryCode = kDefaultCountry, versionCode = kDefaultVersion;
 
   bool optShowListing = false, optSaveListing = false, optSaveLabels = false, optShowLineNumbers = false;
+  bool optSaveSymbols = false, optSetChecksum = false;
 
-  Text sourceName, objectName, romName, errorName, labelName, listingName;
+  Text sourceName, objectName, romName, errorName, labelName, listingName, symbolName;
   SourceReader sourceFile;
   OutputFile objectFile, errorLog, listingFile, screen;
 

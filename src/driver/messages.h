@@ -13,6 +13,8 @@ inline constexpr const char* kOptionS = "S.. Show listings to screen";
 inline constexpr const char* kOptionL = "L.. Save LST file";
 inline constexpr const char* kOptionDollar = "$.. Save LAB file";
 inline constexpr const char* kOptionHash = "#.. Show line numbers";
+inline constexpr const char* kOptionD = "D.. Save SYM file for debuggers";
+inline constexpr const char* kOptionC = "C.. Set ROM checksum";
 inline constexpr const char* kDefaultExtension = "If no extension is given a default of .ASM will be used.";
 inline constexpr const char* kErrorPrefix = "ERROR in line ";
 

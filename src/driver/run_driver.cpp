@@ -13,6 +13,7 @@
 #include "labels/label_table.h"
 #include "output/label_file.h"
 #include "output/rom_image.h"
+#include "output/symbol_file.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -30,6 +31,8 @@ constexpr OptionRow kOptions[] = {
     {'L', &AssemblerState::optSaveListing, msg::kOptionL},
     {'$', &AssemblerState::optSaveLabels, msg::kOptionDollar},
     {'#', &AssemblerState::optShowLineNumbers, msg::kOptionHash},
+    {'D', &AssemblerState::optSaveSymbols, msg::kOptionD},
+    {'C', &AssemblerState::optSetChecksum, msg::kOptionC},
 };
 
 constexpr int kUsageIndent = 3;
@@ -60,6 +63,8 @@ const OutputRow kOutputs[] = {
     {&AssemblerState::listingName, "lst", &AssemblerState::optSaveListing, OutputStage::runStart,
      &AssemblerState::listingFile, nullptr},
     {&AssemblerState::labelName, "lab", &AssemblerState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile},
+    {&AssemblerState::symbolName, "sym", &AssemblerState::optSaveSymbols, OutputStage::runEnd, nullptr,
+     writeSymbolFile},
 };
 
 bool wanted(const OutputRow& row) { return row.option == nullptr || state.*row.option; }

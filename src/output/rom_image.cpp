@@ -5,6 +5,7 @@
 
 #include "driver/assembler_state.h"
 #include "driver/file_io.h"
+#include "output/rom_checksum.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void buildRomImage() {
   const unsigned char reset[2] = {static_cast<unsigned char>(state.origin & 0xFF),
                                   static_cast<unsigned char>((state.origin >> 8) & 0xFF)};
   object.writeAt(kResetVectorOffset, reset, 2);
+  if (state.optSetChecksum) writeChecksum(object, size + static_cast<int64_t>(kBank - from));
   object.close();
 
   object.openForReading(state.objectName.view());

@@ -38,6 +38,7 @@ const std::string kUsage =
     "Options:\r\n"
     "   S.. Show listings to screen       L.. Save LST file\r\n"
     "   $.. Save LAB file                 #.. Show line numbers\r\n"
+    "   D.. Save SYM file for debuggers   C.. Set ROM checksum\r\n"
     "\r\n"
     "If no extension is given a default of .ASM will be used.\r\n";
 

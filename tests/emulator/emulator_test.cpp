@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -93,9 +94,11 @@ class EmulatorTest : public ::testing::Test {
   }
 
   // Copies `source` (and, with `withSiblings`, every other file of its folder, for BIN) into
-  // the temp folder and assembles it there. Succeeds when the run exits with 0 and every
-  // pass reports 0 errors; `rom` then names the ROM image.
-  ::testing::AssertionResult assemble(const fs::path& source, fs::path& rom, bool withSiblings = false) {
+  // the temp folder and assembles it there, with the option argument `options` when it is not
+  // empty. Succeeds when the run exits with 0 and every pass reports 0 errors; `rom` then
+  // names the ROM image.
+  ::testing::AssertionResult assemble(const fs::path& source, fs::path& rom, bool withSiblings = false,
+                                      const std::string& options = "") {
     std::error_code error;
     if (withSiblings) {
       for (const auto& entry : fs::directory_iterator(source.parent_path()))
@@ -107,7 +110,9 @@ class EmulatorTest : public ::testing::Test {
     if (error) return ::testing::AssertionFailure() << "cannot copy " << source << ": " << error.message();
 
     fs::path log = dir_ / "assembler.log";
-    int status = runCommand("cd " + quoted(dir_) + " && " + quoted(QUORBEL_EXE) + " " + quoted(source.filename()), log);
+    int status = runCommand("cd " + quoted(dir_) + " && " + quoted(QUORBEL_EXE) + " " +
+                                (options.empty() ? "" : quoted(fs::path(options)) + " ") + quoted(source.filename()),
+                            log);
     std::string output = readText(log);
     if (status != 0) return ::testing::AssertionFailure() << "quorbel exited with " << status << ":\n" << output;
     std::regex summary(R"(Pass ([012]): \d+ Lines, (\d+) Errors)");
@@ -229,6 +234,45 @@ TEST_F(EmulatorTest, ComputeProgramLeavesKnownValuesInWorkRam) {
   Emulation guessed;
   ASSERT_TRUE(emulate(rom, 10, guessed, "--guess-map"));
   EXPECT_NE(guessed.wram[0x0000], kDoneMarker);
+}
+
+// With option C the header holds a checksum and its complement that add up to $FFFF, the
+// checksum is the sum of the image's bytes, and the program runs as without the option.
+TEST_F(EmulatorTest, ChecksumOptionGivesAValidHeaderAndTheSameProgram) {
+  fs::path rom;
+  ASSERT_TRUE(assemble(kPrograms / "compute.asm", rom));
+  const std::vector<uint8_t> plain = readBytes(rom);
+  ASSERT_TRUE(assemble(kPrograms / "compute.asm", rom, false, "-c"));
+  const std::vector<uint8_t> summed = readBytes(rom);
+  ASSERT_EQ(summed.size(), plain.size());
+  const std::vector<uint8_t> image(summed.begin() + 512, summed.end());
+  // The console's address space is the next power of two of the image's size; an address
+  // beyond the largest power of two that fits folds onto the rest, decoded the same way
+  // (96 KiB: the first 64 KiB once, the last 32 KiB twice).
+  unsigned sum = 0;
+  for (std::size_t address = 0; address < std::bit_ceil(image.size()); ++address) {
+    std::size_t offset = address, base = 0, left = image.size();
+    while (offset >= std::bit_floor(left)) {
+      offset -= std::bit_floor(left);
+      base += std::bit_floor(left);
+      left -= std::bit_floor(left);
+      offset %= std::bit_ceil(left);
+    }
+    sum += image[base + offset];
+  }
+  const std::size_t header = 0x7FDC;
+  EXPECT_EQ(word(image, header + 2), sum & 0xFFFF) << "checksum";
+  EXPECT_EQ(word(image, header) + word(image, header + 2), 0xFFFF) << "complement and checksum";
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i < 512 + header || i >= 512 + header + 4) {
+      ASSERT_EQ(summed[i], plain[i]) << "offset " << i;
+    }
+  }
+
+  Emulation run;
+  ASSERT_TRUE(emulate(rom, 10, run));
+  EXPECT_EQ(run.wram[0x0000], kDoneMarker);
+  EXPECT_EQ(word(run.wram, 0x0002), 7) << "steps completed";
 }
 
 TEST_F(EmulatorTest, RunsAreRepeatableAndTheClockSeedsThePowerOnState) {
