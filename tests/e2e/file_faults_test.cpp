@@ -19,10 +19,6 @@
 
 namespace {
 
-const std::string kBanner =
-    "\r\n\r\nQUORBEL Version 1.05\r\nCross assembler for the 65C816 (SNES, LoROM)\r\nRelease of 22 December "
-    "2026\r\n\r\n";
-
 enum class Fault { folder, full };
 
 struct FaultCase {
@@ -36,11 +32,6 @@ struct FaultCase {
   std::string screenEnd;  // how the screen output ends
   std::vector<const char*> absent;
 };
-
-std::string withoutLineEnd(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -80,7 +71,7 @@ TEST(FileFaults, UnwritableOutputs) {
       ASSERT_EQ(::symlink("/dev/full", dir.file(c.faulty).c_str()), 0);
     RunResult r = runQuorbel(dir.path(), c.args);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(withoutLineEnd(r.err), c.message);
+    EXPECT_EQ(errorLine(r), c.message);
     ASSERT_GE(r.out.size(), c.screenEnd.size());
     EXPECT_EQ(r.out.substr(r.out.size() - c.screenEnd.size()), c.screenEnd);
     for (const char* name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
@@ -106,7 +97,7 @@ TEST(FileFaults, OutputInsideAMissingFolder) {
   TempDir dir;
   RunResult r = runQuorbel(dir.path(), {"nowhere/prog.asm"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot create nowhere/prog.err: " + reason(ENOENT));
+  EXPECT_EQ(errorLine(r), "QUORBEL: cannot create nowhere/prog.err: " + reason(ENOENT));
   EXPECT_EQ(r.out, kBanner);
 }
 
@@ -134,7 +125,7 @@ TEST(FileFaults, ObjectCannotBeReopened) {
   if (r.status == 122) GTEST_SKIP() << "cannot switch to the user nobody (65534)";
   ASSERT_LT(r.status, 120) << "the child could not be set up";
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot open prog.obj: " + reason(EACCES));
+  EXPECT_EQ(errorLine(r), "QUORBEL: cannot open prog.obj: " + reason(EACCES));
   EXPECT_EQ(r.out.substr(r.out.size() - 6), "Pass 2");
   EXPECT_FALSE(dir.exists("prog.smc"));
 }
@@ -175,7 +166,7 @@ TEST(FileFaults, ReadOnlyFolderAndFiles) {
     if (r.status == 122) GTEST_SKIP() << "cannot switch to the user nobody (65534)";
     ASSERT_LT(r.status, 120) << "the child could not be set up";
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(withoutLineEnd(r.err), c.message);
+    EXPECT_EQ(errorLine(r), c.message);
     for (const char* name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
     if (c.readOnly) {
       EXPECT_EQ(dir.read(c.readOnly), "old");

@@ -64,13 +64,6 @@ std::string failure(const char* op, const std::string& name, int errorNumber) {
   return std::string("QUORBEL: cannot ") + op + " " + name + ": " + std::strerror(errorNumber);
 }
 
-// The one line on standard error, without its line end.
-std::string errorLine(const RunResult& r) {
-  std::string s = r.err;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 enum class Fault { devFull, folderInWay, missingFolder, readOnlyFolder, readOnlyFile };
 
 struct FaultCase {

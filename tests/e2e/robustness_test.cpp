@@ -16,57 +16,6 @@
 
 namespace {
 
-struct Assembled {
-  RunResult run;
-  std::string log, obj, smc, lab;
-};
-
-Assembled assemble(const std::string& source, const std::vector<std::string>& args = {"prog.asm"}) {
-  TempDir dir;
-  dir.write("prog.asm", source);
-  Assembled a;
-  a.run = runQuorbel(dir.path(), args);
-  a.log = dir.read("prog.err");
-  a.obj = dir.read("prog.obj");
-  a.smc = dir.read("prog.smc");
-  a.lab = dir.read("prog.lab");
-  return a;
-}
-
-// A completed run: status 0, nothing on standard error, the object padded to
-// whole banks and the image one copier header longer, and the error log
-// ending with the range line that the screen shows too.
-void expectCompleted(const Assembled& a) {
-  EXPECT_EQ(a.run.status, 0);
-  EXPECT_EQ(a.run.err, "");
-  EXPECT_FALSE(a.obj.empty());
-  EXPECT_EQ(a.obj.size() % 32768, 0u);
-  EXPECT_EQ(a.smc.size(), a.obj.size() + 512);
-  EXPECT_EQ(a.smc.compare(512, std::string::npos, a.obj), 0);
-  std::vector<std::string> lines = crlfLines(a.log);
-  ASSERT_FALSE(lines.empty());
-  const std::string& range = lines.back();
-  ASSERT_EQ(range.size(), 13u) << range;
-  EXPECT_EQ(range[6], '-');
-  EXPECT_NE(a.run.out.find("\r\n" + range + "\r\n\r\n"), std::string::npos);
-}
-
-// The error lines between "Pass 2" and its summary.
-std::vector<std::string> pass2Errors(const std::string& log) {
-  std::vector<std::string> errors;
-  bool inPass2 = false;
-  for (std::string line : crlfLines(log)) {
-    if (line.rfind("Pass 2", 0) == 0) {
-      inPass2 = true;
-      line = line.substr(6);
-    }
-    if (!inPass2) continue;
-    if (line.rfind(": ", 0) == 0) break;
-    errors.push_back(line);
-  }
-  return errors;
-}
-
 std::string rangeLine(const std::string& log) {
   std::vector<std::string> lines = crlfLines(log);
   return lines.empty() ? "" : lines.back();

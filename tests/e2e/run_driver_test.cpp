@@ -8,29 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
 
 namespace {
-
-std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(QUORBEL_SOURCE_DIR) + "/tests/fixtures/driver/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-const std::string kBanner =
-    "\r\n"
-    "\r\n"
-    "QUORBEL Version 1.05\r\n"
-    "Cross assembler for the 65C816 (SNES, LoROM)\r\n"
-    "Release of 22 December 2026\r\n"
-    "\r\n";
 
 const std::string kUsage =
     "Usage: QUORBEL -<options> <source code>\r\n"
@@ -347,13 +330,13 @@ TEST(RunDriver, UnreadableSource) {
 // layout that its format gives.
 TEST(RunDriver, EveryOutputFileOfAProgram) {
   TempDir dir;
-  dir.write("layout.asm", fixture("layout.asm"));
+  dir.write("layout.asm", readFixture("driver/layout.asm"));
   RunResult r = runQuorbel(dir.path(), {"-l$", "layout"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("layout.lst"), fixture("layout.lst"));
-  EXPECT_EQ(dir.read("layout.err"), fixture("layout.err"));
-  EXPECT_EQ(dir.read("layout.lab"), fixture("layout.lab"));
-  EXPECT_EQ(r.out, kBanner + fixture("layout.err") + "\r\n");
+  EXPECT_EQ(dir.read("layout.lst"), readFixture("driver/layout.lst"));
+  EXPECT_EQ(dir.read("layout.err"), readFixture("driver/layout.err"));
+  EXPECT_EQ(dir.read("layout.lab"), readFixture("driver/layout.lab"));
+  EXPECT_EQ(r.out, kBanner + readFixture("driver/layout.err") + "\r\n");
 
   // The object: the program's bytes, the padding with its $80 at $7FFD, and
   // the header fields (title "Layout Test", version 2, reset vector $8000).
