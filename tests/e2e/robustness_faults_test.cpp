@@ -1,7 +1,7 @@
-// Input faults: BIN files that vanish or cannot be read, a source that is a
-// folder. A failed file operation ends the run with "QUORBEL: cannot <op>
-// <file>: <reason>" on standard error and the operation's exit status; a BIN
-// file that cannot be opened is a source error.
+// Faults of the BIN files: files that cannot be opened, that give fewer bytes
+// than their size said, or that vanish between the passes. One that cannot be
+// opened is a source error; a failed read ends the run with "QUORBEL: cannot
+// read <file>: <reason>" on standard error and the read's exit status.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,34 +23,6 @@
 namespace {
 
 constexpr int kRead = 4;
-
-// A program with a label and a few bytes.
-const char* const kProgram = "START LDA #$01\r\n STA $2100\r\n BRA START\r\n";
-
-// A source that is a folder, or that cannot be read, is the one failure with
-// its own message and status 1.
-TEST(RobustnessFaults, SourceThatCannotBeRead) {
-  TempDir dir;
-  ASSERT_EQ(::mkdir(dir.file("prog.asm").c_str(), 0755), 0);
-  RunResult r = runQuorbel(dir.path(), {"prog.asm"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("Pass 0ERROR in line 0: Unable to read source file\r\n"), std::string::npos) << r.out;
-  EXPECT_EQ(dir.read("prog.err"), "Pass 0ERROR in line 0: Unable to read source file\r\n");
-  EXPECT_FALSE(dir.exists("prog.obj"));
-  EXPECT_FALSE(dir.exists("prog.smc"));
-
-  if (!canRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
-  TempDir locked;
-  locked.write("prog.asm", kProgram);
-  ASSERT_EQ(::chmod(locked.file("prog.asm").c_str(), 0), 0);
-  ASSERT_EQ(::chmod(locked.path().c_str(), 0777), 0);
-  r = runUnprivileged(locked.path(), {"-l", "prog.asm"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(locked.read("prog.err"), "Pass 0ERROR in line 0: Unable to read source file\r\n");
-  EXPECT_TRUE(locked.exists("prog.lst"));
-  EXPECT_EQ(locked.read("prog.lst"), "");
-}
 
 // A BIN file that cannot be opened is a source error: reported in both
 // passes, the statement takes no room, the run completes.

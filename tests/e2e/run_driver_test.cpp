@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/unprivileged_copy.h"
 
 namespace {
 
@@ -295,28 +296,43 @@ TEST(RunDriver, SourceText) {
   }
 }
 
+// A source that cannot be opened is the one failure with its own message
+// and status 1; the files made before pass 0 stay, nothing else is made.
 TEST(RunDriver, UnreadableSource) {
-  struct MissingCase {
+  enum class Source { missing, folder, unreadable };
+  struct UnreadableCase {
     const char* name;
     std::vector<std::string> args;
-    bool folder;  // the source name is a folder
-    const char* log;
+    Source source;
     bool listing;
   };
-  const MissingCase cases[] = {
-      {"missing file", {"missing"}, false, "missing.err", false},
-      {"missing file with a listing", {"-l", "missing.asm"}, false, "missing.err", true},
-      {"folder", {"missing"}, true, "missing.err", false},
+  const UnreadableCase cases[] = {
+      {"missing file", {"missing"}, Source::missing, false},
+      {"missing file with a listing", {"-l", "missing.asm"}, Source::missing, true},
+      {"folder", {"missing"}, Source::folder, false},
+      {"file without read permission, with a listing", {"-l", "missing.asm"}, Source::unreadable, true},
   };
-  for (const MissingCase& c : cases) {
+  int skipped = 0;
+  for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.name);
+    bool unprivileged = c.source == Source::unreadable;
+    if (unprivileged && !canRunUnprivileged()) {
+      ++skipped;
+      continue;
+    }
     TempDir dir;
-    if (c.folder) std::filesystem::create_directory(dir.file("missing.asm"));
-    RunResult r = runQuorbel(dir.path(), c.args);
+    if (c.source == Source::folder) std::filesystem::create_directory(dir.file("missing.asm"));
+    if (c.source == Source::unreadable) {
+      dir.write("missing.asm", "START NOP\r\n");
+      ASSERT_EQ(::chmod(dir.file("missing.asm").c_str(), 0), 0);
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    }
+    RunResult r = unprivileged ? runUnprivileged(dir.path(), c.args) : runQuorbel(dir.path(), c.args);
     const std::string line = "Pass 0ERROR in line 0: Unable to read source file\r\n";
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, kBanner + line);
-    EXPECT_EQ(dir.read(c.log), line);
+    EXPECT_EQ(dir.read("missing.err"), line);
     EXPECT_EQ(dir.exists("missing.lst"), c.listing);
     if (c.listing) {
       EXPECT_EQ(dir.read("missing.lst"), "");
@@ -324,6 +340,7 @@ TEST(RunDriver, UnreadableSource) {
     EXPECT_FALSE(dir.exists("missing.obj"));
     EXPECT_FALSE(dir.exists("missing.smc"));
   }
+  if (skipped > 0) GTEST_SKIP() << skipped << " cases need a user without root's rights";
 }
 
 // Every output file of a small program, each compared whole with the
