@@ -206,6 +206,22 @@ std::vector<std::string> pass2Errors(const std::string& log) {
   return errors;
 }
 
+std::string passSummary(const std::string& log, int pass) {
+  std::string mark = "Pass " + std::to_string(pass);
+  bool in = false;
+  for (const std::string& line : crlfLines(log)) {
+    if (line.rfind(mark, 0) == 0) in = true;
+    if (in && line.find(": ") != std::string::npos && line.find(" Lines, ") != std::string::npos)
+      return line.substr(line.rfind(": ") + 2);
+  }
+  return "";
+}
+
+std::string rangeLine(const std::string& log) {
+  std::vector<std::string> lines = crlfLines(log);
+  return lines.empty() ? "" : lines.back();
+}
+
 std::string errorLine(const RunResult& r) {
   std::string s = r.err;
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();

@@ -84,6 +84,12 @@ void expectCompleted(const Assembled& a);
 // The error lines of an error log between "Pass 2" and pass 2's summary.
 std::vector<std::string> pass2Errors(const std::string& log);
 
+// The summary of a pass in an error log ("3 Lines, 0 Errors, 1 Labels"),
+// empty when there is none.
+std::string passSummary(const std::string& log, int pass);
+// The last line of an error log: the range line of a completed run.
+std::string rangeLine(const std::string& log);
+
 // Standard error of a run without its final line end.
 std::string errorLine(const RunResult& r);
 
