@@ -16,7 +16,6 @@
 #include "driver/assembler_state.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
-#include "text/line_splitter.h"
 
 AssemblerFixture::AssemblerFixture() {
   resetAssemblerState();
@@ -54,12 +53,7 @@ std::vector<std::string> AssemblerFixture::takeMessages() {
 
 std::vector<std::string> AssemblerFixture::statement(std::string_view line, int pass) {
   state.pass = static_cast<uint8_t>(pass);
-  readFields(line);
-  state.emitCode = true;
-  state.lineSize = 0;
-  state.codeText.clear();
-  state.extraCodeCount = 0;
-  if (!state.labelKey.empty() || !state.operationKey.empty() || !state.operandKey.empty()) processStatement();
+  processSourceLine(line);
   return takeMessages();
 }
 

@@ -20,9 +20,11 @@ class AssemblerFixture {
   // The messages reported so far (without "ERROR in line N: "), and clears them.
   std::vector<std::string> takeMessages();
 
-  // Splits one source line, builds its keys and processes it as processLine
-  // does in the given pass (without pass 2's listing and object output);
-  // returns the messages it reported.
+  // One source line in the given pass, through processSourceLine as a run
+  // reads it: pass 0's header words; in passes 1 and 2 the statement, pass
+  // 2's listing line and object bytes (to the files the test opened, else
+  // nowhere) and the advance of the location. The caller sets the location
+  // that the line starts at. Returns the messages it reported.
   std::vector<std::string> statement(std::string_view line, int pass);
 
  private:
