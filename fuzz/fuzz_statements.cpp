@@ -1,14 +1,18 @@
 // libFuzzer target for the statement level: the lines of the input go
-// through the splitter, the keys, the dispatch and the listing of passes 1
-// and 2 in memory, without the source file, the pass loop or the ROM image,
-// so that many more statements per second reach the splitter, the evaluator,
-// the encoders and the directives. The output files go to /dev/null.
+// through passes 0, 1 and 2 in memory, without the source file or the ROM
+// image, so that many more statements per second reach the splitter, the
+// evaluator, the encoders and the directives. The output files go to
+// /dev/null.
 //
 // The input layout is the one of fuzz_input.h (the option byte first).
-// Checked for every statement: the fields are those of the splitting rules,
-// the keys are the upper-cased fields, evaluate's short roads agree with the
-// rewriting steps on the operand, every text stays within 255 characters and
-// the carried data bytes within their buffer.
+// Pass 0 gives each line to processSourceLine, as a run does; the checks
+// there: the header-word filter agrees with its byte-at-a-time road and with
+// a plain search. Passes 1 and 2 split each line (readFields), check the
+// fields and keys, then process it (processLine); checked for every
+// statement: the fields are those of the splitting rules, the keys are the
+// upper-cased fields, evaluate's short roads agree with the rewriting steps
+// on the operand, every text stays within 255 characters and the carried
+// data bytes within their buffer.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "driver/assembler_state.h"
+#include "driver/header_word_filter.h"
 #include "driver/statement_processing.h"
 #include "encoder/operation_table.h"
 #include "expr/expression_evaluator.h"
@@ -262,6 +267,19 @@ void checkKeys() {
   check(state.operandKey.view() == upper(state.operandField), "the operand key is not the upper-cased operand");
 }
 
+// Pass 0's filter: a line passes when it holds ORG, NAM, COU or VER, in any
+// case, anywhere.
+void checkHeaderFilter(std::string_view line) {
+  bool holds = false;
+  for (size_t i = 0; i + 3 <= line.size() && !holds; ++i) {
+    std::string word = upperAscii(std::string(line.substr(i, 3)));
+    holds = word == "ORG" || word == "NAM" || word == "COU" || word == "VER";
+  }
+  check(mayHoldHeaderWord(line.data(), line.size()) == holds, "the header-word filter differs from a plain search");
+  check(mayHoldHeaderWordScalar(line.data(), line.size()) == holds,
+        "the byte-at-a-time header-word filter differs from a plain search");
+}
+
 // Cuts the text into lines as the source reader does: CR LF, LF or CR end a
 // line, character 26 ends the text, a line is cut at 255 characters.
 template <typename F>
@@ -304,13 +322,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.screen.attach(devNull, "screen");
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  for (int pass = 1; pass <= 2; ++pass) {
+  // Each pass as runPass reads the source: the lines counted from 1, the
+  // location starting at the origin.
+  for (int pass = 0; pass <= 2; ++pass) {
     state.pass = static_cast<uint8_t>(pass);
     state.errorCount = 0;
     state.lineNumber = 0;
     state.location = state.origin;
     forEachLine(text, [](std::string_view line) {
       ++state.lineNumber;
+      if (state.pass == 0) {
+        checkHeaderFilter(line);
+        processSourceLine(line);
+        checkState();
+        return;
+      }
       readFields(line);
       if (state.pass == 1) checkSplit(line);
       checkState();

@@ -1,16 +1,14 @@
 // Output files that cannot be created, written or reopened end the run at
-// once with "QUORBEL: cannot <operation> <file>: <reason>" and the exit
-// status of the operation: 2 create, 3 open, 5 write.
+// once with "QUORBEL: cannot <operation> <file>: <reason>" on standard error
+// and the exit status of the operation (2 create, 3 open, 5 write); nothing
+// is written after it, and the files written before it stay.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,73 +17,149 @@
 
 namespace {
 
-const std::string kBanner =
-    "\r\n\r\nQUORBEL Version 1.05\r\nCross assembler for the 65C816 (SNES, LoROM)\r\nRelease of 22 December "
-    "2026\r\n\r\n";
+constexpr int kCreate = 2, kOpen = 3, kWrite = 5;
 
-enum class Fault { folder, full };
+// A program with a label (for the label file) and seven bytes.
+const char* const kProgram = "START LDA #$01\r\n STA $2100\r\n BRA START\r\n";
 
-struct FaultCase {
-  const char* name;
-  std::vector<std::string> args;
-  const char* source;  // of prog.asm
-  const char* faulty;  // the output name that is a folder or a link to /dev/full
-  Fault fault;
-  int status;
-  std::string message;    // standard error, without its line end
-  std::string screenEnd;  // how the screen output ends
-  std::vector<const char*> absent;
+// The five output files, in the order in which a run creates them.
+const char* const kOutputs[] = {"prog.err", "prog.lst", "prog.obj", "prog.smc", "prog.lab"};
+
+enum class Fault {
+  devFull,         // a link to /dev/full
+  folderInWay,     // a folder of that name
+  missingFolder,   // a link into a folder that does not exist
+  readOnlyFolder,  // the folder is read-only; the other outputs exist and may be replaced
+  readOnlyFile,    // the file exists and is read-only
+  noPermissions,   // created with no permission at all (mask 0777), so it cannot be reopened
 };
 
-std::string withoutLineEnd(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
+bool needsUnprivilegedUser(Fault f) {
+  return f == Fault::readOnlyFolder || f == Fault::readOnlyFile || f == Fault::noPermissions;
 }
 
-std::string reason(int error) { return std::strerror(error); }
+// What a file that the test lays out holds before the run.
+const std::string kOld = "old";
+
+// Lays out the fault for `target` in `dir`.
+void makeFault(const TempDir& dir, const std::string& target, Fault fault) {
+  std::string path = dir.file(target);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  switch (fault) {
+    case Fault::devFull: ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0); break;
+    case Fault::folderInWay: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+    case Fault::missingFolder: ASSERT_EQ(::symlink((dir.file("gone") + "/" + target).c_str(), path.c_str()), 0); break;
+    case Fault::readOnlyFolder:
+      for (const char* other : kOutputs) {
+        if (other == target) continue;
+        dir.write(other, kOld);
+        ASSERT_EQ(::chmod(dir.file(other).c_str(), 0666), 0);
+      }
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+      break;
+    case Fault::readOnlyFile:
+      dir.write(target, kOld);
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+      break;
+    case Fault::noPermissions: ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0); break;
+  }
+}
+
+struct FaultCase {
+  const char* target;  // the output file that fails
+  Fault fault;
+  int status;
+  const char* op;
+  int errorNumber;
+  std::string screenEnd;            // how the screen output ends
+  std::vector<const char*> absent;  // outputs the run does not make (laid out ones: not touched)
+  const char* source = kProgram;
+};
 
 TEST(FileFaults, UnwritableOutputs) {
-  const std::string full = reason(ENOSPC), folder = reason(EISDIR);
+  // The screen shows the banner only when the error log or the listing file
+  // cannot be created, stops at pass 2's text when the object file or the
+  // ROM image fails, and ends with the range line when a file fails at its
+  // close or the label file fails.
+  const std::string banner = kBanner, pass2 = "Pass 2", range = "008000-008007\r\n\r\n";
+  const char *err = "prog.err", *lst = "prog.lst", *obj = "prog.obj", *smc = "prog.smc", *lab = "prog.lab";
   // clang-format off
   const FaultCase cases[] = {
-      {"error log is a folder", {"prog"}, " NOP\r\n", "prog.err", Fault::folder, 2,
-       "QUORBEL: cannot create prog.err: " + folder, kBanner, {"prog.obj", "prog.smc"}},
-      {"error log is a link to /dev/full", {"-$", "prog"}, "START NOP\r\n", "prog.err", Fault::full, 5,
-       "QUORBEL: cannot write prog.err: " + full, "008000-008001\r\n\r\n", {"prog.lab"}},
-      {"listing is a folder", {"-l", "prog"}, " NOP\r\n", "prog.lst", Fault::folder, 2,
-       "QUORBEL: cannot create prog.lst: " + folder, kBanner, {"prog.obj", "prog.smc"}},
-      {"listing is a link to /dev/full", {"-l$", "prog"}, "START NOP\r\n", "prog.lst", Fault::full, 5,
-       "QUORBEL: cannot write prog.lst: " + full, "008000-008001\r\n\r\n", {"prog.lab"}},
-      {"object is a folder", {"prog"}, " NOP\r\n", "prog.obj", Fault::folder, 2,
-       "QUORBEL: cannot create prog.obj: " + folder, "Pass 2", {"prog.smc"}},
-      {"object is a link to /dev/full", {"prog"}, " NOP\r\n", "prog.obj", Fault::full, 5,
-       "QUORBEL: cannot write prog.obj: " + full, "Pass 2", {"prog.smc"}},
+      {err, Fault::devFull,        kWrite,  "write",  ENOSPC, range,  {lab}},
+      {err, Fault::folderInWay,    kCreate, "create", EISDIR, banner, {lst, obj, smc, lab}},
+      {err, Fault::missingFolder,  kCreate, "create", ENOENT, banner, {lst, obj, smc, lab}},
+      {err, Fault::readOnlyFolder, kCreate, "create", EACCES, banner, {err, lst, obj, smc, lab}},
+      {err, Fault::readOnlyFile,   kCreate, "create", EACCES, banner, {lst, obj, smc, lab}},
+      {lst, Fault::devFull,        kWrite,  "write",  ENOSPC, range,  {lab}},
+      {lst, Fault::folderInWay,    kCreate, "create", EISDIR, banner, {obj, smc, lab}},
+      {lst, Fault::missingFolder,  kCreate, "create", ENOENT, banner, {obj, smc, lab}},
+      {lst, Fault::readOnlyFolder, kCreate, "create", EACCES, banner, {lst, obj, smc, lab}},
+      {lst, Fault::readOnlyFile,   kCreate, "create", EACCES, banner, {obj, smc, lab}},
+      {obj, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2,  {smc, lab}},
       // Nothing is written to the object in pass 2: the padding of the ROM
       // image builder is the first write that fails.
-      {"object is a link to /dev/full, empty program", {"prog"}, "", "prog.obj", Fault::full, 5,
-       "QUORBEL: cannot write prog.obj: " + full, "Pass 2", {"prog.smc"}},
-      {"ROM image is a folder", {"prog"}, " NOP\r\n", "prog.smc", Fault::folder, 2,
-       "QUORBEL: cannot create prog.smc: " + folder, "Pass 2", {}},
-      {"ROM image is a link to /dev/full", {"prog"}, " NOP\r\n", "prog.smc", Fault::full, 5,
-       "QUORBEL: cannot write prog.smc: " + full, "Pass 2", {}},
+      {obj, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2,  {smc, lab}, ""},
+      {obj, Fault::folderInWay,    kCreate, "create", EISDIR, pass2,  {smc, lab}},
+      {obj, Fault::missingFolder,  kCreate, "create", ENOENT, pass2,  {smc, lab}},
+      {obj, Fault::readOnlyFolder, kCreate, "create", EACCES, pass2,  {obj, smc, lab}},
+      {obj, Fault::readOnlyFile,   kCreate, "create", EACCES, pass2,  {smc, lab}},
+      {obj, Fault::noPermissions,  kOpen,   "open",   EACCES, pass2,  {smc, lab}},
+      {smc, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2,  {lab}},
+      {smc, Fault::folderInWay,    kCreate, "create", EISDIR, pass2,  {lab}},
+      {smc, Fault::missingFolder,  kCreate, "create", ENOENT, pass2,  {lab}},
+      {smc, Fault::readOnlyFolder, kCreate, "create", EACCES, pass2,  {smc, lab}},
+      {smc, Fault::readOnlyFile,   kCreate, "create", EACCES, pass2,  {lab}},
+      {lab, Fault::devFull,        kWrite,  "write",  ENOSPC, range,  {}},
+      {lab, Fault::folderInWay,    kCreate, "create", EISDIR, range,  {}},
+      {lab, Fault::missingFolder,  kCreate, "create", ENOENT, range,  {}},
+      {lab, Fault::readOnlyFolder, kCreate, "create", EACCES, range,  {lab}},
+      {lab, Fault::readOnlyFile,   kCreate, "create", EACCES, range,  {}},
   };
   // clang-format on
+  int skipped = 0;
   for (const FaultCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.target) + ", fault " + std::to_string(static_cast<int>(c.fault)) +
+                 (*c.source ? "" : ", empty program"));
+    bool unprivileged = needsUnprivilegedUser(c.fault);
+    if (unprivileged && !canRunUnprivileged()) {
+      ++skipped;
+      continue;
+    }
     TempDir dir;
     dir.write("prog.asm", c.source);
-    if (c.fault == Fault::folder)
-      ASSERT_EQ(::mkdir(dir.file(c.faulty).c_str(), 0755), 0);
-    else
-      ASSERT_EQ(::symlink("/dev/full", dir.file(c.faulty).c_str()), 0);
-    RunResult r = runQuorbel(dir.path(), c.args);
+    makeFault(dir, c.target, c.fault);
+    // -L makes the listing file, -$ the label file.
+    const std::vector<std::string> args = {"-L$", "prog.asm"};
+    mode_t mask = c.fault == Fault::noPermissions ? 0777 : 022;
+    RunResult r = unprivileged ? runUnprivileged(dir.path(), args, mask) : runQuorbel(dir.path(), args);
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_LT(r.status, 120) << "the child could not be set up";
+
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(withoutLineEnd(r.err), c.message);
+    EXPECT_EQ(errorLine(r),
+              std::string("QUORBEL: cannot ") + c.op + " " + c.target + ": " + std::strerror(c.errorNumber));
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line on standard error";
     ASSERT_GE(r.out.size(), c.screenEnd.size());
     EXPECT_EQ(r.out.substr(r.out.size() - c.screenEnd.size()), c.screenEnd);
-    for (const char* name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
+    for (const char* name : c.absent) {
+      if (c.fault == Fault::readOnlyFolder && name != c.target)
+        EXPECT_EQ(dir.read(name), kOld) << name << " was replaced after the failure";
+      else
+        EXPECT_FALSE(dir.exists(name)) << name;
+    }
+    if (c.fault == Fault::readOnlyFile) {
+      EXPECT_EQ(dir.read(c.target), kOld);
+    }
     EXPECT_EQ(dir.read("prog.asm"), c.source);
+    // When the error log was made, it holds what the screen showed, nothing lost.
+    if (c.target != err && c.target != lst) {
+      std::string log = dir.read("prog.err");
+      EXPECT_EQ(log.rfind("Pass 0", 0), 0u) << log;
+      EXPECT_NE(r.out.find(log), std::string::npos) << "screen:\n" << r.out << "\nlog:\n" << log;
+    }
   }
+  if (skipped > 0) GTEST_SKIP() << skipped << " cases need a user without root's rights";
 }
 
 // The error log and the listing file hold what was written before the
@@ -106,81 +180,8 @@ TEST(FileFaults, OutputInsideAMissingFolder) {
   TempDir dir;
   RunResult r = runQuorbel(dir.path(), {"nowhere/prog.asm"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot create nowhere/prog.err: " + reason(ENOENT));
+  EXPECT_EQ(errorLine(r), std::string("QUORBEL: cannot create nowhere/prog.err: ") + std::strerror(ENOENT));
   EXPECT_EQ(r.out, kBanner);
-}
-
-// Runs the assembler as an unprivileged user, with the given mask for the
-// permissions of the files it creates.
-RunResult runUnprivileged(const TempDir& dir, const std::vector<std::string>& args, mode_t mask) {
-  return runQuorbel(
-      dir.path(), args,
-      [mask] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
-        ::umask(mask);
-        return true;
-      },
-      unprivilegedQuorbel());
-}
-
-// The object file is created with no permission at all, so the ROM image
-// builder cannot open it again.
-TEST(FileFaults, ObjectCannotBeReopened) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs to switch to an unprivileged user";
-  TempDir dir;
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-  dir.write("prog.asm", " NOP\r\n");
-  RunResult r = runUnprivileged(dir, {"prog"}, 0777);
-  if (r.status == 122) GTEST_SKIP() << "cannot switch to the user nobody (65534)";
-  ASSERT_LT(r.status, 120) << "the child could not be set up";
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(withoutLineEnd(r.err), "QUORBEL: cannot open prog.obj: " + reason(EACCES));
-  EXPECT_EQ(r.out.substr(r.out.size() - 6), "Pass 2");
-  EXPECT_FALSE(dir.exists("prog.smc"));
-}
-
-// Read-only places: root writes anywhere, so these run as an unprivileged
-// user.
-TEST(FileFaults, ReadOnlyFolderAndFiles) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs to switch to an unprivileged user";
-  struct ReadOnlyCase {
-    const char* name;
-    const char* readOnly;  // a file that exists, owned by root, read-only; nullptr: the folder is read-only
-    std::vector<std::string> args;
-    std::string message;
-    std::vector<const char*> absent;
-  };
-  const std::string denied = reason(EACCES);
-  // clang-format off
-  const ReadOnlyCase cases[] = {
-      {"read-only folder", nullptr, {"prog"}, "QUORBEL: cannot create prog.err: " + denied, {"prog.err"}},
-      {"read-only error log", "prog.err", {"prog"}, "QUORBEL: cannot create prog.err: " + denied, {"prog.obj"}},
-      {"read-only listing", "prog.lst", {"-l", "prog"}, "QUORBEL: cannot create prog.lst: " + denied, {"prog.obj"}},
-      {"read-only object", "prog.obj", {"prog"}, "QUORBEL: cannot create prog.obj: " + denied, {"prog.smc"}},
-      {"read-only ROM image", "prog.smc", {"prog"}, "QUORBEL: cannot create prog.smc: " + denied, {}},
-  };
-  // clang-format on
-  for (const ReadOnlyCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write("prog.asm", " NOP\r\n");
-    if (c.readOnly) {
-      dir.write(c.readOnly, "old");
-      ASSERT_EQ(::chmod(dir.file(c.readOnly).c_str(), 0444), 0);
-      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-    } else {
-      ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    }
-    RunResult r = runUnprivileged(dir, c.args, 022);
-    if (r.status == 122) GTEST_SKIP() << "cannot switch to the user nobody (65534)";
-    ASSERT_LT(r.status, 120) << "the child could not be set up";
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(withoutLineEnd(r.err), c.message);
-    for (const char* name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
-    if (c.readOnly) {
-      EXPECT_EQ(dir.read(c.readOnly), "old");
-    }
-  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // object bytes, and operand widths that settle differently in the two passes.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,13 +11,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-std::string readFixture(const std::string& name) {
-  std::ifstream f(std::string(QUORBEL_SOURCE_DIR) + "/tests/fixtures/instructions/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> errorLines(const std::string& log) {
   std::vector<std::string> errors;
@@ -55,7 +47,7 @@ std::vector<FixtureLine> codeLines(const std::string& source) {
 }
 
 TEST(InstructionsEndToEnd, EveryMnemonicAssemblesToItsBytes) {
-  std::string source = readFixture("every_mnemonic.asm");
+  std::string source = readFixture("instructions/every_mnemonic.asm");
   ASSERT_FALSE(source.empty());
   std::vector<FixtureLine> lines = codeLines(source);
 

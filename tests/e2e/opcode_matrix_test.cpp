@@ -164,6 +164,7 @@ std::vector<Accepted> acceptedStatements() {
         state.location = kLocation;
         std::string line = " " + mnemonic + suffix + " " + t.operand;
         std::vector<std::string> messages = fx.statement(line, 1);
+        state.location = kLocation;
         std::vector<std::string> pass2 = fx.statement(line, 2);
         messages.insert(messages.end(), pass2.begin(), pass2.end());
         if (!messages.empty()) continue;

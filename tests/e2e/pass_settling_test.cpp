@@ -12,23 +12,6 @@ struct SettlingCase {
   std::vector<std::string> pass2Errors;  // expected error lines of pass 2, in order
 };
 
-// The error lines that the log holds between "Pass 2" and pass 2's summary.
-std::vector<std::string> pass2ErrorLines(const std::string& log) {
-  std::vector<std::string> lines = crlfLines(log);
-  std::vector<std::string> errors;
-  bool inPass2 = false;
-  for (std::string line : lines) {
-    if (line.rfind("Pass 2", 0) == 0) {
-      inPass2 = true;
-      line = line.substr(6);
-    }
-    if (!inPass2) continue;
-    if (line.rfind(": ", 0) == 0) break;  // the summary
-    errors.push_back(line);
-  }
-  return errors;
-}
-
 const std::string kChanged = "Label value changed between passes ";
 
 TEST(PassSettling, ReportsLabelsThatMovedAfterBeingRead) {
@@ -53,7 +36,7 @@ TEST(PassSettling, ReportsLabelsThatMovedAfterBeingRead) {
     dir.write("prog.asm", c.source);
     RunResult r = runQuorbel(dir.path(), {"prog.asm"});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(pass2ErrorLines(dir.read("prog.err")), c.pass2Errors);
+    EXPECT_EQ(pass2Errors(dir.read("prog.err")), c.pass2Errors);
     // Pass 1 never reports it: every report in the log is one of pass 2's.
     std::string log = dir.read("prog.err");
     size_t reports = 0;

@@ -16,74 +16,6 @@
 
 namespace {
 
-struct Assembled {
-  RunResult run;
-  std::string log, obj, smc, lab;
-};
-
-Assembled assemble(const std::string& source, const std::vector<std::string>& args = {"prog.asm"}) {
-  TempDir dir;
-  dir.write("prog.asm", source);
-  Assembled a;
-  a.run = runQuorbel(dir.path(), args);
-  a.log = dir.read("prog.err");
-  a.obj = dir.read("prog.obj");
-  a.smc = dir.read("prog.smc");
-  a.lab = dir.read("prog.lab");
-  return a;
-}
-
-// A completed run: status 0, nothing on standard error, the object padded to
-// whole banks and the image one copier header longer, and the error log
-// ending with the range line that the screen shows too.
-void expectCompleted(const Assembled& a) {
-  EXPECT_EQ(a.run.status, 0);
-  EXPECT_EQ(a.run.err, "");
-  EXPECT_FALSE(a.obj.empty());
-  EXPECT_EQ(a.obj.size() % 32768, 0u);
-  EXPECT_EQ(a.smc.size(), a.obj.size() + 512);
-  EXPECT_EQ(a.smc.compare(512, std::string::npos, a.obj), 0);
-  std::vector<std::string> lines = crlfLines(a.log);
-  ASSERT_FALSE(lines.empty());
-  const std::string& range = lines.back();
-  ASSERT_EQ(range.size(), 13u) << range;
-  EXPECT_EQ(range[6], '-');
-  EXPECT_NE(a.run.out.find("\r\n" + range + "\r\n\r\n"), std::string::npos);
-}
-
-// The error lines between "Pass 2" and its summary.
-std::vector<std::string> pass2Errors(const std::string& log) {
-  std::vector<std::string> errors;
-  bool inPass2 = false;
-  for (std::string line : crlfLines(log)) {
-    if (line.rfind("Pass 2", 0) == 0) {
-      inPass2 = true;
-      line = line.substr(6);
-    }
-    if (!inPass2) continue;
-    if (line.rfind(": ", 0) == 0) break;
-    errors.push_back(line);
-  }
-  return errors;
-}
-
-std::string rangeLine(const std::string& log) {
-  std::vector<std::string> lines = crlfLines(log);
-  return lines.empty() ? "" : lines.back();
-}
-
-std::string summary(const std::string& log, int pass) {
-  std::string mark = "Pass " + std::to_string(pass);
-  std::vector<std::string> lines = crlfLines(log);
-  bool in = false;
-  for (const std::string& line : lines) {
-    if (line.rfind(mark, 0) == 0) in = true;
-    if (in && line.find(": ") != std::string::npos && line.find(" Lines, ") != std::string::npos)
-      return line.substr(line.rfind(": ") + 2);
-  }
-  return "";
-}
-
 std::string repeat(const std::string& s, size_t n) {
   std::string out;
   out.reserve(s.size() * n);
@@ -98,33 +30,6 @@ std::string labelLine(const std::string& name, const std::string& hex7) {
   return padded + " = " + hex7 + "\r\n";
 }
 
-TEST(RobustnessInput, LongLinesAreCutAt255) {
-  // "X EQU 1+1+...+1": 255 characters that sum to 125 ($7D).
-  const std::string line255 = "X EQU 1" + repeat("+1", 124);
-  ASSERT_EQ(line255.size(), 255u);
-  struct Case {
-    const char* name;
-    std::string line;
-  } cases[] = {
-      {"255 characters", line255},
-      // A 256th character "2" would turn the last term into 12.
-      {"256 characters", line255 + "2"},
-      {"100,000 characters", line255 + "2" + repeat("+1", (100000 - 256) / 2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string source = c.line + "\r\n DCW X\r\nY EQU 7\r\n DCB Y\r\n DCB 256\r\n";
-    Assembled a = assemble(source, {"-$", "prog.asm"});
-    expectCompleted(a);
-    EXPECT_EQ(summary(a.log, 2), "5 Lines, 1 Errors, 2 Labels");
-    // Line numbers after the long line still count one per line.
-    EXPECT_EQ(pass2Errors(a.log), std::vector<std::string>{"ERROR in line 5: Data size too large, truncating"});
-    EXPECT_EQ(a.lab, labelLine("X", "000007D") + labelLine("Y", "0000007"));
-    EXPECT_EQ(hexOf(a.obj.substr(0, 4)), "7D 00 07 00");
-    EXPECT_EQ(rangeLine(a.log), "008000-008004");
-  }
-}
-
 TEST(RobustnessInput, LongDataLineAndLongComment) {
   // Two leading spaces, "DCB " and 125 items of 1: 255 characters, 125 bytes,
   // more than the 85 that one line's code text holds.
@@ -134,35 +39,7 @@ TEST(RobustnessInput, LongDataLineAndLongComment) {
   expectCompleted(a);
   EXPECT_EQ(a.obj.substr(0, 126), std::string(125, '\x01') + "\xEA");
   EXPECT_EQ(rangeLine(a.log), "008000-00807E");
-  EXPECT_EQ(summary(a.log, 2), "3 Lines, 0 Errors, 0 Labels");
-}
-
-TEST(RobustnessInput, LineEndsNulAndCtrlZ) {
-  struct Case {
-    const char* name;
-    std::string source;
-    const char* lines;  // the summary of pass 2
-    std::string objectStart;
-  } cases[] = {
-      {"CR only", " NOP\r INX\r INY\r", "3 Lines, 0 Errors, 0 Labels", "\xEA\xE8\xC8"},
-      {"LF only", " NOP\n INX\n INY\n", "3 Lines, 0 Errors, 0 Labels", "\xEA\xE8\xC8"},
-      {"LF CR is two line ends", " NOP\n\r INX", "3 Lines, 0 Errors, 0 Labels", "\xEA\xE8"},
-      {"mixed, last line without an end", " NOP\r\n INX\n INY\r DEX", "4 Lines, 0 Errors, 0 Labels",
-       "\xEA\xE8\xC8\xCA"},
-      {"Ctrl-Z ends the text", " NOP\r\n\x1a INX\r\n INY\r\n", "1 Lines, 0 Errors, 0 Labels", "\xEA"},
-      {"Ctrl-Z in mid-line", " NOP\r\n INX\x1a INY\r\n", "2 Lines, 0 Errors, 0 Labels", "\xEA\xE8"},
-      {"NUL in a string", std::string(" DCB \"A\0B\"\r\n NOP\r\n", 17), "2 Lines, 0 Errors, 0 Labels",
-       std::string("\x41\x00\x42\xEA", 4)},
-      {"NUL in a comment", std::string(" NOP ; a\0b\r\n INX\r\n", 18), "2 Lines, 0 Errors, 0 Labels", "\xEA\xE8"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Assembled a = assemble(c.source);
-    expectCompleted(a);
-    EXPECT_EQ(summary(a.log, 2), c.lines);
-    EXPECT_EQ(hexOf(a.obj.substr(0, c.objectStart.size())), hexOf(c.objectStart));
-    EXPECT_EQ(a.obj[c.objectStart.size()], '\0');
-  }
+  EXPECT_EQ(passSummary(a.log, 2), "3 Lines, 0 Errors, 0 Labels");
 }
 
 TEST(RobustnessInput, EightBitCharactersInLabelsAndStrings) {
@@ -184,7 +61,7 @@ TEST(RobustnessInput, TenThousandBackLabels) {
   // Every "-" moves the back label; it is never entered as a label.
   Assembled a = assemble(repeat("- NOP\r\n", 10000) + " DCW -\r\n", {"-$", "prog.asm"});
   expectCompleted(a);
-  EXPECT_EQ(summary(a.log, 1), "10001 Lines, 0 Errors, 0 Labels");
+  EXPECT_EQ(passSummary(a.log, 1), "10001 Lines, 0 Errors, 0 Labels");
   EXPECT_EQ(a.obj.substr(0, 10000), std::string(10000, '\xEA'));
   EXPECT_EQ(hexOf(a.obj.substr(10000, 2)), "0F A7");  // the last "-" at $00A70F
   EXPECT_EQ(rangeLine(a.log), "008000-00A712");

@@ -50,17 +50,6 @@ std::string paddedObject(const std::string& written, const Header& h) {
   return object;
 }
 
-struct Outputs {
-  std::string object, rom;
-};
-
-Outputs assemble(const TempDir& dir, const std::string& source) {
-  dir.write("prog.asm", source);
-  RunResult r = runQuorbel(dir.path(), {"prog"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return {dir.read("prog.obj"), dir.read("prog.smc")};
-}
-
 TEST(RomImage, PaddingAndCopierHeader) {
   struct SizeCase {
     size_t written;
@@ -82,19 +71,20 @@ TEST(RomImage, PaddingAndCopierHeader) {
     TempDir dir;
     std::string written = pattern(c.written);
     dir.write("DATA.BIN", written);
-    Outputs out = assemble(dir, c.written ? " BIN DATA.BIN\r\n" : "");
-    ASSERT_EQ(out.object.size(), c.padded);
+    Assembled out = assemble(dir, c.written ? " BIN DATA.BIN\r\n" : "");
+    expectCompleted(out);
+    ASSERT_EQ(out.obj.size(), c.padded);
     ASSERT_EQ(c.written + c.appended, c.padded);
-    int lastButTwo = static_cast<unsigned char>(out.object[c.padded - 3]);
+    int lastButTwo = static_cast<unsigned char>(out.obj[c.padded - 3]);
     EXPECT_EQ(lastButTwo, c.lastButTwo >= 0 ? c.lastButTwo : static_cast<unsigned char>(written[c.padded - 3]));
     std::string expected = paddedObject(written, Header());
-    EXPECT_TRUE(out.object == expected) << firstDifference(out.object, expected);
-    ASSERT_EQ(out.rom.size(), c.padded + 512);
+    EXPECT_TRUE(out.obj == expected) << firstDifference(out.obj, expected);
+    ASSERT_EQ(out.smc.size(), c.padded + 512);
     std::string copier(512, '\0');
     copier[0] = static_cast<char>(c.unitsByte);
-    EXPECT_EQ(hexOf(out.rom.substr(0, 3)), hexOf(copier.substr(0, 3)));
-    EXPECT_TRUE(out.rom.substr(0, 512) == copier) << "copier header: " << firstDifference(out.rom, copier);
-    EXPECT_TRUE(out.rom.substr(512) == out.object) << "ROM image after its header and the object file differ";
+    EXPECT_EQ(hexOf(out.smc.substr(0, 3)), hexOf(copier.substr(0, 3)));
+    EXPECT_TRUE(out.smc.substr(0, 512) == copier) << "copier header: " << firstDifference(out.smc, copier);
+    EXPECT_TRUE(out.smc.substr(512) == out.obj) << "ROM image after its header and the object file differ";
   }
 }
 
@@ -122,19 +112,21 @@ TEST(RomImage, HeaderFields) {
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    Outputs out = assemble(dir, c.source);
+    Assembled out = assemble(dir, c.source);
+    expectCompleted(out);
     std::string written = c.source.find(" NOP\r\n") != std::string::npos ? "\xEA" : "";
     std::string expected = paddedObject(written, c.header);
-    EXPECT_TRUE(out.object == expected) << firstDifference(out.object, expected);
-    EXPECT_TRUE(out.rom.size() == expected.size() + 512 && out.rom.substr(512) == expected)
+    EXPECT_TRUE(out.obj == expected) << firstDifference(out.obj, expected);
+    EXPECT_TRUE(out.smc.size() == expected.size() + 512 && out.smc.substr(512) == expected)
         << "ROM image after its header and the object file differ";
   }
   // The published values of the cases above, spelled out.
   TempDir dir;
-  Outputs out = assemble(dir, " NAM MY GAME\r\n VER 0\r\n ORG $C123\r\n");
-  EXPECT_EQ(out.object.substr(0x7FC0, 21), "MY GAME" + std::string(13, ' ') + "0");
-  EXPECT_EQ(hexOf(out.object.substr(0x7FD7, 5)), "0B 00 01 00 FF");
-  EXPECT_EQ(hexOf(out.object.substr(0x7FFC, 2)), "23 C1");
+  Assembled out = assemble(dir, " NAM MY GAME\r\n VER 0\r\n ORG $C123\r\n");
+  expectCompleted(out);
+  EXPECT_EQ(out.obj.substr(0x7FC0, 21), "MY GAME" + std::string(13, ' ') + "0");
+  EXPECT_EQ(hexOf(out.obj.substr(0x7FD7, 5)), "0B 00 01 00 FF");
+  EXPECT_EQ(hexOf(out.obj.substr(0x7FFC, 2)), "23 C1");
 }
 
 // A program that fills $00FFC0 to $00FFFF itself keeps its bytes there,
@@ -154,8 +146,9 @@ TEST(RomImage, ProgramBytesUnderTheHeaderFields) {
     source += "\r\n";
   }
   TempDir dir;
-  Outputs out = assemble(dir, source);
-  ASSERT_EQ(out.object.size(), 65536u);
+  Assembled out = assemble(dir, source);
+  expectCompleted(out);
+  ASSERT_EQ(out.obj.size(), 65536u);
   std::string expected = own;
   auto field = [&](int offset, const std::string& bytes) { expected.replace(offset - 0x7FC0, bytes.size(), bytes); };
   field(0x7FC0, "TARNOVIQ" + std::string(12, ' ') + "0");
@@ -163,14 +156,14 @@ TEST(RomImage, ProgramBytesUnderTheHeaderFields) {
   field(0x7FD9, "\x01");
   field(0x7FDB, std::string(1, '\0'));
   field(0x7FFC, std::string("\x00\x80", 2));
-  EXPECT_EQ(hexOf(out.object.substr(0x7FC0, 64)), hexOf(expected));
-  EXPECT_EQ(hexOf(out.rom.substr(512 + 0x7FC0, 64)), hexOf(expected));
+  EXPECT_EQ(hexOf(out.obj.substr(0x7FC0, 64)), hexOf(expected));
+  EXPECT_EQ(hexOf(out.smc.substr(512 + 0x7FC0, 64)), hexOf(expected));
   // Bytes between the fields, by name: map mode, cartridge type, RAM size,
   // maker, checksums, the vectors other than the reset vector.
   for (int offset : {0x7FD5, 0x7FD6, 0x7FD8, 0x7FDA, 0x7FDC, 0x7FDF, 0x7FE0, 0x7FEA, 0x7FFB, 0x7FFE, 0x7FFF})
-    EXPECT_EQ(static_cast<unsigned char>(out.object[offset]), 0xC0 + (offset - 0x7FC0)) << "offset " << offset;
+    EXPECT_EQ(static_cast<unsigned char>(out.obj[offset]), 0xC0 + (offset - 0x7FC0)) << "offset " << offset;
   // The second block is the padding with its $80.
-  EXPECT_EQ(static_cast<unsigned char>(out.object[65536 - 3]), 0x80);
+  EXPECT_EQ(static_cast<unsigned char>(out.obj[65536 - 3]), 0x80);
 }
 
 }  // namespace

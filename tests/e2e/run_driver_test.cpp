@@ -7,30 +7,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/unprivileged_copy.h"
 
 namespace {
-
-std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(QUORBEL_SOURCE_DIR) + "/tests/fixtures/driver/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-const std::string kBanner =
-    "\r\n"
-    "\r\n"
-    "QUORBEL Version 1.05\r\n"
-    "Cross assembler for the 65C816 (SNES, LoROM)\r\n"
-    "Release of 22 December 2026\r\n"
-    "\r\n";
 
 const std::string kUsage =
     "Usage: QUORBEL -<options> <source code>\r\n"
@@ -267,12 +252,25 @@ TEST(RunDriver, ListingLocationsFollowTheOrigin) {
   EXPECT_EQ(listing[2].substr(0, 13), "     3 009000");
 }
 
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 // CR LF, LF and CR each end a line; Ctrl-Z ends the text; NUL is an
-// ordinary character; a line is cut at 255 characters.
+// ordinary character; a line is cut at 255 characters, and the lines after
+// it are counted one each.
 TEST(RunDriver, SourceText) {
   std::string longLine = "T DCB ";
   for (int i = 0; i < 125; ++i) longLine += "1,";
   longLine += " NOP";  // beyond character 255
+  // "X EQU 1+1+...+1": 255 characters that sum to 125 ($7D); a 256th
+  // character "2" would turn the last term into 12.
+  const std::string line255 = "X EQU 1" + repeat("+1", 124);
+  const std::string afterLine255 = "\r\n DCW X\r\nY EQU 7\r\n DCB Y\r\n DCB 256\r\n";
+  const std::vector<std::string> line5TooLarge = {"ERROR in line 5: Data size too large, truncating"};
+  const std::string labelsXY = "X                = 000007D\r\nY                = 0000007\r\n";
   // The source is read in blocks: line ends and statements that straddle
   // the end of a block.
   const std::string crAtBlockEnd = ";" + std::string(65534, 'x') + "\r\n DCB 1\r\n";
@@ -282,59 +280,88 @@ TEST(RunDriver, SourceText) {
     const char* name;
     std::string source;
     int lines;
-    std::string object;  // the first bytes of the object file
+    std::string object;               // every byte the program writes
+    std::vector<std::string> errors;  // pass 2's error lines
+    std::string labels;               // the label file
   };
   const TextCase cases[] = {
-      {"CR LF", " DCB 1\r\n DCB 2\r\n", 2, "01 02"},
-      {"LF alone", " DCB 1\n DCB 2\n", 2, "01 02"},
-      {"CR alone", " DCB 1\r DCB 2\r", 2, "01 02"},
-      {"mixed, last line without an end", " DCB 1\n DCB 2\r DCB 3\r\n DCB 4", 4, "01 02 03 04"},
-      {"LF then CR is two line ends", " DCB 1\n\r DCB 2", 3, "01 02"},
-      {"Ctrl-Z ends the text", " DCB 1\r\n\x1A DCB 2\r\n", 1, "01"},
-      {"Ctrl-Z inside a line", " DCB 1\x1A DCB 2\r\n", 1, "01"},
-      {"NUL is a character", std::string(" DCB \"a\0b\"\r\n", 12), 1, "61 00 62"},
-      {"line cut at 255 characters", longLine + "\r\n DCB 9\r\n", 2, hexOf(std::string(125, '\1') + "\x09")},
-      {"CR and LF in two blocks", crAtBlockEnd, 2, "01"},
-      {"statement in two blocks", statementAcrossBlocks, 2, "07"},
-      {"long line across two blocks", longLineAcrossBlocks, 2, "05 06"},
+      {"CR LF", " DCB 1\r\n DCB 2\r\n", 2, "01 02", {}, ""},
+      {"LF alone", " DCB 1\n DCB 2\n", 2, "01 02", {}, ""},
+      {"CR alone", " DCB 1\r DCB 2\r", 2, "01 02", {}, ""},
+      {"mixed, last line without an end", " DCB 1\n DCB 2\r DCB 3\r\n DCB 4", 4, "01 02 03 04", {}, ""},
+      {"LF then CR is two line ends", " DCB 1\n\r DCB 2", 3, "01 02", {}, ""},
+      {"Ctrl-Z ends the text", " DCB 1\r\n\x1A DCB 2\r\n", 1, "01", {}, ""},
+      {"Ctrl-Z inside a line", " DCB 1\x1A DCB 2\r\n", 1, "01", {}, ""},
+      {"NUL is a character", std::string(" DCB \"a\0b\"\r\n", 12), 1, "61 00 62", {}, ""},
+      {"NUL in a comment", std::string(" NOP ; a\0b\r\n INX\r\n", 18), 2, "EA E8", {}, ""},
+      {"line cut at 255 characters",
+       longLine + "\r\n DCB 9\r\n",
+       2,
+       hexOf(std::string(125, '\1') + "\x09"),
+       {},
+       "T" + std::string(15, ' ') + " = 0008000\r\n"},
+      {"255 characters", line255 + afterLine255, 5, "7D 00 07 00", line5TooLarge, labelsXY},
+      {"256 characters", line255 + "2" + afterLine255, 5, "7D 00 07 00", line5TooLarge, labelsXY},
+      {"100,000 characters", line255 + "2" + repeat("+1", (100000 - 256) / 2) + afterLine255, 5, "7D 00 07 00",
+       line5TooLarge, labelsXY},
+      {"CR and LF in two blocks", crAtBlockEnd, 2, "01", {}, ""},
+      {"statement in two blocks", statementAcrossBlocks, 2, "07", {}, ""},
+      {"long line across two blocks", longLineAcrossBlocks, 2, "05 06", {}, ""},
   };
+  ASSERT_EQ(line255.size(), 255u);
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write("prog.asm", c.source);
-    RunResult r = runQuorbel(dir.path(), {"prog"});
-    EXPECT_EQ(r.status, 0);
-    std::string lines = ": " + std::to_string(c.lines) + " Lines, 0 Errors";
-    EXPECT_EQ(crlfLines(dir.read("prog.err"))[2].substr(6, lines.size()), lines);
-    std::string object = dir.read("prog.obj");
+    Assembled a = assemble(c.source, {"-$", "prog.asm"});
+    expectCompleted(a);
+    std::string lines = std::to_string(c.lines) + " Lines, " + std::to_string(c.errors.size()) + " Errors";
+    EXPECT_EQ(passSummary(a.log, 2).substr(0, lines.size()), lines);
+    EXPECT_EQ(pass2Errors(a.log), c.errors);
     size_t n = (c.object.size() + 1) / 3;
-    EXPECT_EQ(hexOf(object.substr(0, n)), c.object);
-    EXPECT_EQ(object[n], '\0') << "more bytes than expected";
+    EXPECT_EQ(hexOf(a.obj.substr(0, n)), c.object);
+    char range[32];
+    std::snprintf(range, sizeof range, "008000-%06X", static_cast<unsigned>(0x8000 + n) & 0xFFFFFFu);
+    EXPECT_EQ(rangeLine(a.log), range);
+    EXPECT_EQ(a.lab, c.labels);
   }
 }
 
+// A source that cannot be opened is the one failure with its own message
+// and status 1; the files made before pass 0 stay, nothing else is made.
 TEST(RunDriver, UnreadableSource) {
-  struct MissingCase {
+  enum class Source { missing, folder, unreadable };
+  struct UnreadableCase {
     const char* name;
     std::vector<std::string> args;
-    bool folder;  // the source name is a folder
-    const char* log;
+    Source source;
     bool listing;
   };
-  const MissingCase cases[] = {
-      {"missing file", {"missing"}, false, "missing.err", false},
-      {"missing file with a listing", {"-l", "missing.asm"}, false, "missing.err", true},
-      {"folder", {"missing"}, true, "missing.err", false},
+  const UnreadableCase cases[] = {
+      {"missing file", {"missing"}, Source::missing, false},
+      {"missing file with a listing", {"-l", "missing.asm"}, Source::missing, true},
+      {"folder", {"missing"}, Source::folder, false},
+      {"file without read permission, with a listing", {"-l", "missing.asm"}, Source::unreadable, true},
   };
-  for (const MissingCase& c : cases) {
+  int skipped = 0;
+  for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.name);
+    bool unprivileged = c.source == Source::unreadable;
+    if (unprivileged && !canRunUnprivileged()) {
+      ++skipped;
+      continue;
+    }
     TempDir dir;
-    if (c.folder) std::filesystem::create_directory(dir.file("missing.asm"));
-    RunResult r = runQuorbel(dir.path(), c.args);
+    if (c.source == Source::folder) std::filesystem::create_directory(dir.file("missing.asm"));
+    if (c.source == Source::unreadable) {
+      dir.write("missing.asm", "START NOP\r\n");
+      ASSERT_EQ(::chmod(dir.file("missing.asm").c_str(), 0), 0);
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    }
+    RunResult r = unprivileged ? runUnprivileged(dir.path(), c.args) : runQuorbel(dir.path(), c.args);
     const std::string line = "Pass 0ERROR in line 0: Unable to read source file\r\n";
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, kBanner + line);
-    EXPECT_EQ(dir.read(c.log), line);
+    EXPECT_EQ(dir.read("missing.err"), line);
     EXPECT_EQ(dir.exists("missing.lst"), c.listing);
     if (c.listing) {
       EXPECT_EQ(dir.read("missing.lst"), "");
@@ -342,19 +369,20 @@ TEST(RunDriver, UnreadableSource) {
     EXPECT_FALSE(dir.exists("missing.obj"));
     EXPECT_FALSE(dir.exists("missing.smc"));
   }
+  if (skipped > 0) GTEST_SKIP() << skipped << " cases need a user without root's rights";
 }
 
 // Every output file of a small program, each compared whole with the
 // layout that its format gives.
 TEST(RunDriver, EveryOutputFileOfAProgram) {
   TempDir dir;
-  dir.write("layout.asm", fixture("layout.asm"));
+  dir.write("layout.asm", readFixture("driver/layout.asm"));
   RunResult r = runQuorbel(dir.path(), {"-l$", "layout"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("layout.lst"), fixture("layout.lst"));
-  EXPECT_EQ(dir.read("layout.err"), fixture("layout.err"));
-  EXPECT_EQ(dir.read("layout.lab"), fixture("layout.lab"));
-  EXPECT_EQ(r.out, kBanner + fixture("layout.err") + "\r\n");
+  EXPECT_EQ(dir.read("layout.lst"), readFixture("driver/layout.lst"));
+  EXPECT_EQ(dir.read("layout.err"), readFixture("driver/layout.err"));
+  EXPECT_EQ(dir.read("layout.lab"), readFixture("driver/layout.lab"));
+  EXPECT_EQ(r.out, kBanner + readFixture("driver/layout.err") + "\r\n");
 
   // The object: the program's bytes, the padding with its $80 at $7FFD, and
   // the header fields (title "Layout Test", version 2, reset vector $8000).

@@ -11,10 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "driver/assembler_state.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
-#include "text/line_splitter.h"
 
 AssemblerFixture::AssemblerFixture() {
   resetAssemblerState();
@@ -52,12 +53,7 @@ std::vector<std::string> AssemblerFixture::takeMessages() {
 
 std::vector<std::string> AssemblerFixture::statement(std::string_view line, int pass) {
   state.pass = static_cast<uint8_t>(pass);
-  readFields(line);
-  state.emitCode = true;
-  state.lineSize = 0;
-  state.codeText.clear();
-  state.extraCodeCount = 0;
-  if (!state.labelKey.empty() || !state.operationKey.empty() || !state.operandKey.empty()) processStatement();
+  processSourceLine(line);
   return takeMessages();
 }
 
@@ -136,6 +132,94 @@ RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& arg
   ::close(out);
   ::close(err);
   return result;
+}
+
+const std::string kBanner =
+    "\r\n"
+    "\r\n"
+    "QUORBEL Version 1.05\r\n"
+    "Cross assembler for the 65C816 (SNES, LoROM)\r\n"
+    "Release of 22 December 2026\r\n"
+    "\r\n";
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string readFixture(const std::string& name) {
+  return readFile(std::string(QUORBEL_SOURCE_DIR) + "/tests/fixtures/" + name);
+}
+
+Assembled assemble(const TempDir& dir, const std::string& source, const std::vector<std::string>& args) {
+  dir.write("prog.asm", source);
+  Assembled a;
+  a.run = runQuorbel(dir.path(), args);
+  a.log = dir.read("prog.err");
+  a.lst = dir.read("prog.lst");
+  a.obj = dir.read("prog.obj");
+  a.smc = dir.read("prog.smc");
+  a.lab = dir.read("prog.lab");
+  return a;
+}
+
+Assembled assemble(const std::string& source, const std::vector<std::string>& args) {
+  TempDir dir;
+  return assemble(dir, source, args);
+}
+
+void expectCompleted(const Assembled& a) {
+  EXPECT_EQ(a.run.status, 0);
+  EXPECT_EQ(a.run.err, "");
+  EXPECT_FALSE(a.obj.empty());
+  EXPECT_EQ(a.obj.size() % 32768, 0u);
+  EXPECT_EQ(a.smc.size(), a.obj.size() + 512);
+  EXPECT_EQ(a.smc.compare(512, std::string::npos, a.obj), 0);
+  std::vector<std::string> lines = crlfLines(a.log);
+  ASSERT_FALSE(lines.empty());
+  const std::string& range = lines.back();
+  ASSERT_EQ(range.size(), 13u) << range;
+  EXPECT_EQ(range[6], '-');
+  EXPECT_NE(a.run.out.find("\r\n" + range + "\r\n\r\n"), std::string::npos);
+}
+
+std::vector<std::string> pass2Errors(const std::string& log) {
+  std::vector<std::string> errors;
+  bool inPass2 = false;
+  for (std::string line : crlfLines(log)) {
+    if (line.rfind("Pass 2", 0) == 0) {
+      inPass2 = true;
+      line = line.substr(6);
+    }
+    if (!inPass2) continue;
+    if (line.rfind(": ", 0) == 0) break;  // the summary
+    errors.push_back(line);
+  }
+  return errors;
+}
+
+std::string passSummary(const std::string& log, int pass) {
+  std::string mark = "Pass " + std::to_string(pass);
+  bool in = false;
+  for (const std::string& line : crlfLines(log)) {
+    if (line.rfind(mark, 0) == 0) in = true;
+    if (in && line.find(": ") != std::string::npos && line.find(" Lines, ") != std::string::npos)
+      return line.substr(line.rfind(": ") + 2);
+  }
+  return "";
+}
+
+std::string rangeLine(const std::string& log) {
+  std::vector<std::string> lines = crlfLines(log);
+  return lines.empty() ? "" : lines.back();
+}
+
+std::string errorLine(const RunResult& r) {
+  std::string s = r.err;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
 }
 
 std::vector<std::string> crlfLines(const std::string& text) {

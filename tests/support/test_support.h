@@ -20,9 +20,11 @@ class AssemblerFixture {
   // The messages reported so far (without "ERROR in line N: "), and clears them.
   std::vector<std::string> takeMessages();
 
-  // Splits one source line, builds its keys and processes it as processLine
-  // does in the given pass (without pass 2's listing and object output);
-  // returns the messages it reported.
+  // One source line in the given pass, through processSourceLine as a run
+  // reads it: pass 0's header words; in passes 1 and 2 the statement, pass
+  // 2's listing line and object bytes (to the files the test opened, else
+  // nowhere) and the advance of the location. The caller sets the location
+  // that the line starts at. Returns the messages it reported.
   std::vector<std::string> statement(std::string_view line, int pass);
 
  private:
@@ -56,6 +58,42 @@ struct RunResult {
 // ends with 122.
 RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& args,
                      const std::function<bool()>& inChild = {}, const std::string& exe = QUORBEL_EXE);
+
+// The banner that every run prints first.
+extern const std::string kBanner;
+
+// The content of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+// A file below tests/fixtures, by its path there ("driver/layout.asm").
+std::string readFixture(const std::string& name);
+
+// A run on a source and what it left: every output file (empty when missing).
+struct Assembled {
+  RunResult run;
+  std::string log, lst, obj, smc, lab;
+};
+// Writes `source` as prog.asm in `dir` (which may hold BIN files already) and
+// runs the assembler there.
+Assembled assemble(const TempDir& dir, const std::string& source, const std::vector<std::string>& args = {"prog.asm"});
+// The same in a folder of its own.
+Assembled assemble(const std::string& source, const std::vector<std::string>& args = {"prog.asm"});
+
+// A completed run: status 0, nothing on standard error, the object padded to
+// whole banks and the image one copier header longer, and the error log
+// ending with the range line that the screen shows too.
+void expectCompleted(const Assembled& a);
+
+// The error lines of an error log between "Pass 2" and pass 2's summary.
+std::vector<std::string> pass2Errors(const std::string& log);
+
+// The summary of a pass in an error log ("3 Lines, 0 Errors, 1 Labels"),
+// empty when there is none.
+std::string passSummary(const std::string& log, int pass);
+// The last line of an error log: the range line of a completed run.
+std::string rangeLine(const std::string& log);
+
+// Standard error of a run without its final line end.
+std::string errorLine(const RunResult& r);
 
 // Lines of a CR LF text, without their line ends.
 std::vector<std::string> crlfLines(const std::string& text);

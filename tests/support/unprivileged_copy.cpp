@@ -1,11 +1,11 @@
 #include "support/unprivileged_copy.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
-
-#include "support/test_support.h"
 
 namespace {
 
@@ -22,9 +22,56 @@ struct Copy {
   }
 };
 
+struct User {
+  bool found = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+
+  User() {
+    if (::geteuid() != 0) {
+      uid = ::geteuid();
+      gid = ::getegid();
+      found = true;
+      return;
+    }
+    if (const passwd* pw = ::getpwnam("nobody")) {
+      uid = pw->pw_uid;
+      gid = pw->pw_gid;
+      found = uid != 0;
+    }
+  }
+};
+
+const User& unprivilegedUser() {
+  static const User user;
+  return user;
+}
+
 }  // namespace
 
 const std::string& unprivilegedQuorbel() {
   static const Copy copy;
   return copy.exe;
+}
+
+RunResult runUnprivileged(const std::string& dir, const std::vector<std::string>& args, mode_t mask) {
+  const User& user = unprivilegedUser();
+  return runQuorbel(
+      dir, args,
+      [&user, mask] {
+        if (!user.found || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) return false;
+        ::umask(mask);
+        return true;
+      },
+      unprivilegedQuorbel());
+}
+
+bool canRunUnprivileged() {
+  static const bool can = [] {
+    if (!unprivilegedUser().found || unprivilegedQuorbel().empty()) return false;
+    TempDir dir;
+    if (::chmod(dir.path().c_str(), 0777) != 0) return false;
+    return runUnprivileged(dir.path(), {}).status == 0;
+  }();
+  return can;
 }

@@ -28,9 +28,13 @@ void runCases(const std::vector<GroupCase>& cases) {
     if (c.setup != nullptr) {
       ASSERT_TRUE(fx.statement(c.setup, 1).empty());
     }
+    // A pass-2 statement has been through pass 1 first, as in a run; each
+    // pass starts it at the same location.
+    if (c.pass == 2) {
+      state.location = c.location;
+      fx.statement(c.line, 1);
+    }
     state.location = c.location;
-    // A pass-2 statement has been through pass 1 first, as in a run.
-    if (c.pass == 2) fx.statement(c.line, 1);
     std::vector<std::string> messages = fx.statement(c.line, c.pass);
     EXPECT_EQ(state.lineSize, c.size);
     EXPECT_EQ(std::string(state.codeText.view()), c.code);

@@ -192,8 +192,22 @@ std::vector<std::string> readLines(const std::string& content) {
   return lines;
 }
 
-TEST(SourceReading, LineEndsAndEndOfText) {
+TEST(SourceReading, LineEndsEndOfTextAndLongLines) {
   using Lines = std::vector<std::string>;
+  std::string longLine;
+  for (int i = 0; i < 300; ++i) longLine.push_back(static_cast<char>('A' + i % 26));
+  // CR as the last byte of one 64 KB block and LF as the first of the next
+  // are one line end; so are long lines that straddle it.
+  std::string straddling;
+  Lines straddlingLines;
+  while (straddling.size() + 100 <= 65535 - 300) {
+    straddling += std::string(98, 'x') + "\r\n";
+    straddlingLines.push_back(std::string(98, 'x'));
+  }
+  straddling += std::string(65535 - straddling.size(), 'y');  // 300 to 399 of them, up to offset 65534
+  straddling += "\r\nZ\r\n";                                  // CR at 65535, LF at 65536
+  straddlingLines.push_back(std::string(255, 'y'));           // the long "y" line, cut
+  straddlingLines.push_back("Z");
   const struct {
     const char* name;
     std::string content;
@@ -214,33 +228,13 @@ TEST(SourceReading, LineEndsAndEndOfText) {
        "B",
        {"A"}},
       {"NUL is an ordinary character", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+      {"a line is cut at 255 characters", longLine + "\r\nNEXT\r\n", {longLine.substr(0, 255), "NEXT"}},
+      {"line ends that straddle the read buffer", straddling, straddlingLines},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(readLines(c.content), c.lines);
   }
-}
-
-TEST(SourceReading, LongLinesAreCutAt255) {
-  std::string longLine;
-  for (int i = 0; i < 300; ++i) longLine.push_back(static_cast<char>('A' + i % 26));
-  std::vector<std::string> lines = readLines(longLine + "\r\nNEXT\r\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], longLine.substr(0, 255));
-  EXPECT_EQ(lines[1], "NEXT");
-}
-
-TEST(SourceReading, LineEndsThatStraddleTheReadBuffer) {
-  // CR as the last byte of one 64 KB block and LF as the first of the next
-  // are one line end; so are long lines that straddle it.
-  std::string content;
-  while (content.size() + 100 <= 65535 - 300) content += std::string(98, 'x') + "\r\n";
-  content += std::string(65535 - content.size(), 'y');  // 300 to 399 of them, up to offset 65534
-  content += "\r\nZ\r\n";                               // CR at 65535, LF at 65536
-  std::vector<std::string> lines = readLines(content);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 1], "Z");
-  EXPECT_EQ(lines[lines.size() - 2].size(), 255u);  // the long "y" line, cut
 }
 
 }  // namespace

@@ -34,25 +34,35 @@ class InFolder {
 };
 
 struct Outcome {
-  int32_t listed = 0;  // location right after the statement (the listing's column)
-  int32_t next = 0;    // location of the next statement
+  int32_t listed = -1;  // location right after the statement (the listing's column), pass 2 only
+  int32_t next = 0;     // location of the next statement
   std::vector<std::string> messages;
   std::string object;  // what pass 2 wrote
 };
 
-// One statement at `location` in the given pass, followed by the advance
-// that ends every line (size added, bit 15 forced on).
+// One statement at `location` in the given pass, with the advance that ends
+// every line (size added, bit 15 forced on). In pass 2 its listing line is
+// saved, for the location it shows.
 Outcome runStatement(AssemblerFixture& fx, const TempDir& dir, const std::string& line, int32_t location, int pass) {
   Outcome out;
-  if (pass == 2) state.objectFile.create(dir.file("test.obj"));
+  if (pass == 2) {
+    state.objectFile.create(dir.file("test.obj"));
+    state.listingFile.create(dir.file("test.lst"));
+    state.optSaveListing = true;
+  }
   state.location = location;
   out.messages = fx.statement(line, pass);
-  out.listed = state.location;
-  out.next = (state.location + state.lineSize) | 0x8000;
+  out.next = state.location;
   if (pass == 2) {
     EXPECT_FALSE(state.emitCode && state.lineSize > 0) << "bytes left for the per-line output";
     state.objectFile.close();
+    state.listingFile.close();
+    state.optSaveListing = false;
     out.object = dir.read("test.obj");
+    // "     0 008000  ...": the line number, then the location in six digits.
+    std::string listing = dir.read("test.lst");
+    EXPECT_GE(listing.size(), 13u) << listing;
+    if (listing.size() >= 13) out.listed = static_cast<int32_t>(std::stol(listing.substr(7, 6), nullptr, 16));
   }
   return out;
 }

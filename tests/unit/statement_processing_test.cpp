@@ -140,17 +140,14 @@ TEST(StatementProcessing, HeaderDirectivesOfPassZero) {
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
-    state.pass = 0;
     state.location = 0x8000;
-    readFields(c.line);
-    readHeaderDirective();
+    EXPECT_TRUE(fx.statement(c.line, 0).empty());
     EXPECT_EQ(state.origin, c.origin);
     EXPECT_EQ(state.romTitle.view(), c.title);
     EXPECT_EQ(state.countryCode, c.country);
     EXPECT_EQ(state.versionCode, c.version);
     EXPECT_EQ(state.location, 0x8000);
     EXPECT_EQ(state.labelCount, 0);
-    EXPECT_TRUE(fx.takeMessages().empty());
   }
 }
 
@@ -172,10 +169,8 @@ TEST(StatementProcessing, LocationAdvance) {
   for (const AdvanceCase& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
-    state.pass = 1;
     state.location = c.before;
-    readFields(c.line);
-    processLine();
+    fx.statement(c.line, 1);
     EXPECT_EQ(state.location, c.after);
   }
 }
@@ -183,13 +178,11 @@ TEST(StatementProcessing, LocationAdvance) {
 // The per-line results are reset before each statement.
 TEST(StatementProcessing, LineStateIsResetBeforeEachLine) {
   AssemblerFixture fx;
-  state.pass = 1;
   state.location = 0x8000;
   state.emitCode = false;
   state.lineSize = 99;
   state.codeText = "FF FF";
-  readFields("LABEL");
-  processLine();
+  fx.statement("LABEL", 1);
   EXPECT_TRUE(state.emitCode);
   EXPECT_EQ(state.lineSize, 0);
   EXPECT_TRUE(state.codeText.empty());
