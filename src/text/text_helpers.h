@@ -33,6 +33,13 @@ void trimTrailing(Text& t);
 std::string_view trimmedView(std::string_view s);       // both ends, spaces only
 std::string_view trimmedRightView(std::string_view s);  // trailing spaces only
 
+// Where the file name of a path begins: after its last "/" or backslash (0 when it
+// has neither).
+inline int fileNameStart(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? 0 : static_cast<int>(slash + 1);
+}
+
 Text padRight(std::string_view s, int width, char fill);
 Text padLeft(std::string_view s, int width, char fill);
 

@@ -1,5 +1,6 @@
-// Bad input never stops a run: every source below assembles to the end with
-// exit status 0, and gives the output that the rules fix for it.
+// Bad input never stops a run: every source below assembles to the end, with
+// exit status 0, or 1 when pass 2 reported errors, and gives the output that
+// the rules fix for it.
 #include <dirent.h>
 
 #include <gtest/gtest.h>
@@ -33,11 +34,14 @@ Assembled assemble(const std::string& source, const std::vector<std::string>& ar
   return a;
 }
 
-// A completed run: status 0, nothing on standard error, the object padded to
-// whole banks and the image one copier header longer, and the error log
-// ending with the range line that the screen shows too.
+std::vector<std::string> pass2Errors(const std::string& log);
+
+// A completed run: status 0 (1 when pass 2 reported errors), nothing on
+// standard error, the object padded to whole banks and the image one copier
+// header longer, and the error log ending with the range line that the screen
+// shows too.
 void expectCompleted(const Assembled& a) {
-  EXPECT_EQ(a.run.status, 0);
+  EXPECT_EQ(a.run.status, pass2Errors(a.log).empty() ? 0 : 1);
   EXPECT_EQ(a.run.err, "");
   EXPECT_FALSE(a.obj.empty());
   EXPECT_EQ(a.obj.size() % 32768, 0u);
@@ -105,20 +109,23 @@ TEST(RobustnessInput, LongLinesAreCutAt255) {
   struct Case {
     const char* name;
     std::string line;
+    bool cut;  // the line loses part of its statement
   } cases[] = {
-      {"255 characters", line255},
+      {"255 characters", line255, false},
       // A 256th character "2" would turn the last term into 12.
-      {"256 characters", line255 + "2"},
-      {"100,000 characters", line255 + "2" + repeat("+1", (100000 - 256) / 2)},
+      {"256 characters", line255 + "2", true},
+      {"100,000 characters", line255 + "2" + repeat("+1", (100000 - 256) / 2), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = c.line + "\r\n DCW X\r\nY EQU 7\r\n DCB Y\r\n DCB 256\r\n";
     Assembled a = assemble(source, {"-$", "prog.asm"});
     expectCompleted(a);
-    EXPECT_EQ(summary(a.log, 2), "5 Lines, 1 Errors, 2 Labels");
+    EXPECT_EQ(summary(a.log, 2), c.cut ? "5 Lines, 2 Errors, 2 Labels" : "5 Lines, 1 Errors, 2 Labels");
     // Line numbers after the long line still count one per line.
-    EXPECT_EQ(pass2Errors(a.log), std::vector<std::string>{"ERROR in line 5: Data size too large, truncating"});
+    std::vector<std::string> errors = {"ERROR in line 5: Data size too large, truncating"};
+    if (c.cut) errors.insert(errors.begin(), "ERROR in line 1: Line too long, cut at 255 characters");
+    EXPECT_EQ(pass2Errors(a.log), errors);
     EXPECT_EQ(a.lab, labelLine("X", "000007D") + labelLine("Y", "0000007"));
     EXPECT_EQ(hexOf(a.obj.substr(0, 4)), "7D 00 07 00");
     EXPECT_EQ(rangeLine(a.log), "008000-008004");
@@ -201,7 +208,8 @@ TEST(RobustnessInput, LabelsOf18And300Characters) {
   Assembled a = assemble(source, {"-$", "prog.asm"});
   expectCompleted(a);
   // The 300-character line is cut at 255: the label alone, no NOP.
-  EXPECT_EQ(pass2Errors(a.log), std::vector<std::string>{"ERROR in line 3: Duplicate label LAAAAAAAAAAAAAAAAAX"});
+  EXPECT_EQ(pass2Errors(a.log), (std::vector<std::string>{"ERROR in line 2: Line too long, cut at 255 characters",
+                                                          "ERROR in line 3: Duplicate label LAAAAAAAAAAAAAAAAAX"}));
   EXPECT_EQ(hexOf(a.obj.substr(0, 6)), "EA EA 00 80 01 80");
   EXPECT_EQ(a.lab, labelLine(name18, "0008000") + labelLine(name300.substr(0, 18), "0008001"));
 }
@@ -333,7 +341,7 @@ TEST(RobustnessInput, FuzzRegressions) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
     dir.write(fuzzinput::kSourceName, fuzzinput::source(bytes, data.size()));
     RunResult r = runQuorbel(dir.path(), fuzzinput::arguments(bytes[0]));
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, pass2Errors(dir.read("in.err")).empty() ? 0 : 1) << r.err;
     EXPECT_EQ(r.err, "");
     std::string obj = dir.read("in.obj"), smc = dir.read("in.smc");
     EXPECT_EQ(obj.size() % 32768, 0u);

@@ -102,9 +102,9 @@ TEST(RunDriver, Options) {
       {{"-S#", "game"}, listed, false, false},
       {{"/L", "game"}, quiet, true, false},
       {{"-#", "game"}, numbered, false, false},
-      // A first argument that is no option argument is the source name; the
-      // second argument is ignored.
-      {{"game.asm", "-sl"}, quiet, false, false},
+      // After a source name, a second argument that begins with "-" is the
+      // option argument.
+      {{"game.asm", "-sl"}, listed, true, false},
   };
   for (const OptionCase& c : cases) {
     std::string trace;
@@ -137,10 +137,9 @@ TEST(RunDriver, OutputNames) {
       {"game.asm", "game", "game."},
       {"game.s", "game.s", "game."},
       {"GAME.TAR.ASM", "GAME.TAR.ASM", "GAME."},
-      // The first "." of the whole name, folders included.
-      {"work.v2/game.asm", "work.v2/game.asm", "work."},
-      // A "." in a folder name: no ".asm" is appended.
-      {"work.v2/game", "work.v2/game", "work."},
+      // The first "." of the file name; a "." in a folder name does not count.
+      {"work.v2/game.asm", "work.v2/game.asm", "work.v2/game."},
+      {"work.v2/game.asm", "work.v2/game", "work.v2/game."},
       {"sub/game.asm", "sub/game.asm", "sub/game."},
   };
   for (const NameCase& c : cases) {
@@ -156,41 +155,32 @@ TEST(RunDriver, OutputNames) {
   }
 }
 
-// "../game.asm" has its first "." at the very start: the output names are
-// ".obj" and its siblings in the current folder.
+// "../game.asm" writes "../game.obj" and its siblings beside the source.
 TEST(RunDriver, SourceInTheParentFolder) {
   TempDir dir;
   dir.write("game.asm", " NOP\r\n");
   std::filesystem::create_directory(dir.file("sub"));
   RunResult r = runQuorbel(dir.file("sub"), {"../game.asm"});
   EXPECT_EQ(r.status, 0);
-  for (const char* name : {"sub/.obj", "sub/.smc", "sub/.err"}) EXPECT_TRUE(dir.exists(name)) << name;
+  for (const char* name : {"game.obj", "game.smc", "game.err"}) EXPECT_TRUE(dir.exists(name)) << name;
+  EXPECT_TRUE(filesIn(dir.file("sub")).empty());
 }
 
-// An option argument without a source name reads the source ".asm".
+// An option argument without a source name: the usage text, no file.
 TEST(RunDriver, OptionArgumentWithoutSourceName) {
-  {
-    TempDir dir;
-    RunResult r = runQuorbel(dir.path(), {"-l"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(dir.read(".err"), "Pass 0ERROR in line 0: Unable to read source file\r\n");
-    EXPECT_TRUE(dir.exists(".lst"));
-  }
-  {
-    TempDir dir;
-    dir.write(".asm", " NOP\r\n");
-    RunResult r = runQuorbel(dir.path(), {"-l"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(dir.exists(".obj"));
-    EXPECT_TRUE(dir.exists(".smc"));
-  }
+  TempDir dir;
+  dir.write(".asm", " NOP\r\n");
+  RunResult r = runQuorbel(dir.path(), {"-l"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kUsage);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{".asm"});
 }
 
 TEST(RunDriver, PassTextsSummariesAndErrorLog) {
   TempDir dir;
   dir.write("prog.asm", "START NOP\r\nW DCW UNDEF\r\n DCB 300\r\n");
   RunResult r = runQuorbel(dir.path(), {"prog"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // pass 2 reported errors
   const std::string log =
       "Pass 0: 3 Lines, 0 Errors, 0 Labels\r\n"
       "Pass 1ERROR in line 3: Data size too large, truncating\r\n"
@@ -212,7 +202,7 @@ TEST(RunDriver, ErrorLinesBeforeTheirListingLine) {
   TempDir dir;
   dir.write("prog.asm", " NOP\r\n DCB 256\r\n");
   RunResult r = runQuorbel(dir.path(), {"-s", "prog"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   const std::string error = "ERROR in line 2: Data size too large, truncating\r\n";
   EXPECT_EQ(pass2Screen(r.out), "Pass 2     1 008000  EA                            NOP                    \r\n" +
                                     error + "     2 008001  00                            DCB    256             \r\n");
@@ -267,7 +257,8 @@ TEST(RunDriver, ListingLocationsFollowTheOrigin) {
 }
 
 // CR LF, LF and CR each end a line; Ctrl-Z ends the text; NUL is an
-// ordinary character; a line is cut at 255 characters.
+// ordinary character; a line is cut at 255 characters, and reported when it
+// loses part of its statement.
 TEST(RunDriver, SourceText) {
   std::string longLine = "T DCB ";
   for (int i = 0; i < 125; ++i) longLine += "1,";
@@ -282,6 +273,7 @@ TEST(RunDriver, SourceText) {
     std::string source;
     int lines;
     std::string object;  // the first bytes of the object file
+    int errors = 0;      // in each of passes 1 and 2
   };
   const TextCase cases[] = {
       {"CR LF", " DCB 1\r\n DCB 2\r\n", 2, "01 02"},
@@ -292,7 +284,7 @@ TEST(RunDriver, SourceText) {
       {"Ctrl-Z ends the text", " DCB 1\r\n\x1A DCB 2\r\n", 1, "01"},
       {"Ctrl-Z inside a line", " DCB 1\x1A DCB 2\r\n", 1, "01"},
       {"NUL is a character", std::string(" DCB \"a\0b\"\r\n", 12), 1, "61 00 62"},
-      {"line cut at 255 characters", longLine + "\r\n DCB 9\r\n", 2, hexOf(std::string(125, '\1') + "\x09")},
+      {"line cut at 255 characters", longLine + "\r\n DCB 9\r\n", 2, hexOf(std::string(125, '\1') + "\x09"), 1},
       {"CR and LF in two blocks", crAtBlockEnd, 2, "01"},
       {"statement in two blocks", statementAcrossBlocks, 2, "07"},
       {"long line across two blocks", longLineAcrossBlocks, 2, "05 06"},
@@ -302,9 +294,12 @@ TEST(RunDriver, SourceText) {
     TempDir dir;
     dir.write("prog.asm", c.source);
     RunResult r = runQuorbel(dir.path(), {"prog"});
-    EXPECT_EQ(r.status, 0);
-    std::string lines = ": " + std::to_string(c.lines) + " Lines, 0 Errors";
-    EXPECT_EQ(crlfLines(dir.read("prog.err"))[2].substr(6, lines.size()), lines);
+    EXPECT_EQ(r.status, c.errors > 0 ? 1 : 0);
+    std::string lines = ": " + std::to_string(c.lines) + " Lines, " + std::to_string(c.errors) + " Errors";
+    std::vector<std::string> log = crlfLines(dir.read("prog.err"));
+    ASSERT_EQ(log.size(), 4u + 2 * c.errors);
+    const std::string& summary = log[2 + 2 * c.errors];  // pass 2's
+    EXPECT_EQ(summary.substr(summary.find(": "), lines.size()), lines);
     std::string object = dir.read("prog.obj");
     size_t n = (c.object.size() + 1) / 3;
     EXPECT_EQ(hexOf(object.substr(0, n)), c.object);
@@ -349,7 +344,7 @@ TEST(RunDriver, EveryOutputFileOfAProgram) {
   TempDir dir;
   dir.write("layout.asm", fixture("layout.asm"));
   RunResult r = runQuorbel(dir.path(), {"-l$", "layout"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // pass 2 reported the DCB 300
   EXPECT_EQ(dir.read("layout.lst"), fixture("layout.lst"));
   EXPECT_EQ(dir.read("layout.err"), fixture("layout.err"));
   EXPECT_EQ(dir.read("layout.lab"), fixture("layout.lab"));
