@@ -34,15 +34,6 @@ FUZZ_FLAGS = -dict=fuzz/quorbel.dict -max_len=$(FUZZ_MAX_LEN) -timeout=30 -rss_l
 
 .PHONY: all build assembler demo test install package clean sanitize fuzz-build fuzz fuzz-regressions bench format format-check
 
-# One format for the whole tree (.clang-format): sources, tests, fuzz targets.
-FORMATTED = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
-
-format:
-	clang-format -i $(FORMATTED)
-
-format-check:
-	@clang-format --dry-run --Werror $(FORMATTED)
-
 all: build
 
 # Everything: the assembler, and the tests when GoogleTest is there.
@@ -103,6 +94,16 @@ fuzz: fuzz-regressions
 # The benchmark against 64tass (Debian packages 64tass, hyperfine and time).
 bench:
 	bench/run
+
+# One format for the whole tree (.clang-format): sources, tests, fuzz targets,
+# benchmarks; files not yet added to git are included.
+FORMATTED = $(shell git ls-files --cached --others --exclude-standard '*.cpp' '*.h' 2>/dev/null)
+
+format:
+	clang-format -i $(FORMATTED)
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMATTED)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

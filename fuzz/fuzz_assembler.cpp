@@ -123,7 +123,8 @@ std::vector<std::string> assemble(const uint8_t* data, size_t size) {
   insideRun = true;
   int status = runAssembler(static_cast<int>(argv.size()), argv.data());
   insideRun = false;
-  if (status != 0) fault("the run did not end with status 0");
+  // 1 is a completed run whose pass 2 reported errors.
+  if (status != 0 && status != 1) fault("the run did not end with status 0 or 1");
   if (descriptorsInScratch(false) != 0) {
     descriptorsInScratch(true);
     fault("the run left files open");

@@ -1,6 +1,8 @@
 #include "directives/space_padding.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "driver/assembler_state.h"
 #include "driver/error_report.h"
@@ -36,10 +38,22 @@ void padToNextBank() {
   writeZeros(0x8000 - (here & 0x7FFF));
 }
 
-// Opens the file, the name as written first, then in upper case.
+// Opens the file, the name as written first, then in upper case; then, for a
+// name that does not begin with "/" or a backslash, the same two names in the
+// source's folder.
 bool openBinary(ByteFile& file) {
-  for (const Text* name : {&state.operandField, &state.operandKey})
+  const Text* names[] = {&state.operandField, &state.operandKey};
+  for (const Text* name : names)
     if (!name->empty() && file.tryOpen(name->view())) return true;
+  std::string_view folder = state.sourceName.view().substr(0, fileNameStart(state.sourceName.view()));
+  if (folder.empty() || state.operandField.empty()) return false;
+  if (state.operandField[0] == '/' || state.operandField[0] == '\\') return false;
+  std::string path;
+  for (const Text* name : names) {
+    path.assign(folder);
+    path.append(name->view());
+    if (file.tryOpen(path)) return true;
+  }
   return false;
 }
 

@@ -20,6 +20,7 @@ void resetAssemblerState() {
   s.undefinedCount = 0;
   s.backLabel = 0;
   s.noDirect = s.noAbsolute = s.noLong = false;
+  s.lineCut = false;
   setHeaderDefaults();
   s.optShowListing = s.optSaveListing = s.optSaveLabels = s.optShowLineNumbers = false;
   s.optSaveSymbols = s.optSetChecksum = false;

@@ -44,6 +44,7 @@ struct AssemblerState {
   OutputFile objectFile, errorLog, listingFile, screen;
 
   Text labelField, operationField, operandField, commentField;
+  bool lineCut = false;  // the line lost part of its statement at the 255-character cut
   Text labelKey, operationKey, operandKey;
   Text firstThree;
 };

@@ -262,6 +262,9 @@ bool SourceReader::open(std::string_view name) {
   pos_ = end_ = 0;
   atEnd_ = false;
   skipLineFeed_ = false;
+  lostCode_ = false;
+  // A UTF-8 byte order mark at the start of the text is no part of it.
+  if (fill() && end_ >= 3 && buffer_[0] == 0xEF && buffer_[1] == 0xBB && buffer_[2] == 0xBF) pos_ = 3;
   return true;
 }
 
@@ -287,9 +290,13 @@ size_t SourceReader::lineEndFrom(size_t from) const {
 
 bool SourceReader::readLine(std::string_view& line) {
   line = std::string_view();
+  lostCode_ = false;
   if (atEnd_) return false;
   bool any = false;      // a character of this line has been met
   bool carried = false;  // part of the line is in pending_
+  size_t length = 0;     // characters of the line met so far
+  bool cutting = false;  // characters beyond the 255 have been met
+  LineCut cut;
   for (;;) {
     if (pos_ == end_) {
       if (any && !carried) {
@@ -314,10 +321,20 @@ bool SourceReader::readLine(std::string_view& line) {
     pos_ = lineEndFrom(pos_);
     std::string_view run(reinterpret_cast<const char*>(buffer_) + start, pos_ - start);
     if (!run.empty()) any = true;
+    size_t room = length < kLineLength ? kLineLength - length : 0;
+    std::string_view kept = run.substr(0, room);
+    length += run.size();
     if (carried) {
-      pending_.append(run);
+      pending_.append(kept);
     } else {
-      line = run.substr(0, Text::kCapacity);
+      line = kept;
+    }
+    if (kept.size() < run.size() && !lostCode_) {
+      if (!cutting) {
+        cut.keep(carried ? pending_.view() : line);
+        cutting = true;
+      }
+      lostCode_ = cut.lose(run.substr(kept.size()));
     }
     if (pos_ == end_) continue;
     unsigned char c = buffer_[pos_];

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_cut.h"
 #include "text/text.h"
 
 // The operation that failed; its value is the exit status of the run.
@@ -104,14 +105,20 @@ class ByteFile {
 
 // Reads a DOS text file line by line. CR LF, LF alone and CR alone each end a
 // line; character 26 ends the text; a line longer than 255 characters is cut
-// and the rest of it skipped.
+// and the rest of it skipped. A UTF-8 byte order mark (EF BB BF) at the start
+// of the file is skipped.
 class SourceReader {
  public:
+  static constexpr size_t kLineLength = Text::kCapacity;
+
   // False when the file cannot be opened for reading (or is a folder).
   bool open(std::string_view name);
   bool readLine(Text& line);  // false at the end of the text
   // The same; the view is valid until the next call.
   bool readLine(std::string_view& line);
+  // True when the line last read lost part of its statement at the cut: a
+  // character that is neither blank nor in the comment (LineCut).
+  bool lostCode() const { return lostCode_; }
   void close();
   bool isOpen() const { return fd_ >= 0; }
   void abandon() { fd_ = -1; }
@@ -123,6 +130,7 @@ class SourceReader {
   size_t pos_ = 0, end_ = 0;
   bool atEnd_ = false;
   bool skipLineFeed_ = false;
+  bool lostCode_ = false;
   Text pending_;  // a line that runs across a refill of the buffer
   std::string name_;
   unsigned char buffer_[1 << 16];

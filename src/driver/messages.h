@@ -20,6 +20,7 @@ inline constexpr const char* kErrorPrefix = "ERROR in line ";
 
 // Source errors
 inline constexpr const char* kUnableToReadSource = "Unable to read source file";
+inline constexpr const char* kLineTooLong = "Line too long, cut at 255 characters";
 inline constexpr const char* kUndefinedLabel = "Undefined label in ";
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kDuplicateLabel = "Duplicate label ";

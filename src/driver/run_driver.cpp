@@ -161,11 +161,21 @@ int endForUnreadableSource() {
 
 void outOfMemory() { failOutOfMemory("the assembly"); }
 
+// A first argument that begins with "-" is an options word. One that begins
+// with "/" is an options word only when it holds no other "/" and no ".";
+// otherwise it is a path.
+bool isOptionsWord(std::string_view argument) {
+  if (argument.empty()) return false;
+  if (argument[0] == '-') return true;
+  return argument[0] == '/' && argument.find('/', 1) == std::string_view::npos &&
+         argument.find('.') == std::string_view::npos;
+}
+
 }  // namespace
 
 void deriveOutputNames() {
   Text prefix = state.sourceName;
-  int dot = prefix.find('.');
+  int dot = prefix.find('.', fileNameStart(prefix.view()));
   if (dot >= 0) prefix.truncate(dot + 1);
   for (const OutputRow& row : kOutputs) {
     Text& name = state.*row.name;
@@ -189,12 +199,20 @@ int runAssembler(int argc, const char* const* argv) {
   }
 
   std::string_view source = first;
-  if (!first.empty() && (first[0] == '-' || first[0] == '/')) {
+  if (isOptionsWord(first)) {
     readOptions(first);
     source = argc > 2 ? argv[2] : "";
+  } else if (argc > 2 && argv[2][0] == '-') {
+    readOptions(argv[2]);
+  }
+  if (source.empty()) {
+    // Nothing to assemble: no file is created.
+    writeUsage();
+    state.screen.flush();
+    return 1;
   }
   state.sourceName.assign(source);
-  if (!state.sourceName.contains('.')) state.sourceName.append(".asm");
+  if (state.sourceName.find('.', fileNameStart(state.sourceName.view())) < 0) state.sourceName.append(".asm");
   deriveOutputNames();
   refuseToOverwriteSource();
   createOutputs(OutputStage::runStart);
@@ -202,6 +220,7 @@ int runAssembler(int argc, const char* const* argv) {
   setHeaderDefaults();
   createLabelTable();
 
+  int status = 0;
   for (int pass = 0; pass <= 2; ++pass) {
     state.pass = static_cast<uint8_t>(pass);
     state.errorCount = 0;
@@ -213,6 +232,7 @@ int runAssembler(int argc, const char* const* argv) {
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       buildRomImage();
+      if (state.errorCount > 0) status = 1;  // every file is written all the same
     }
     writeSummary();
   }
@@ -228,5 +248,5 @@ int runAssembler(int argc, const char* const* argv) {
     if (row.stage == OutputStage::runEnd && wanted(row)) row.writer();
   releaseLabelTable();
   state.screen.flush();
-  return 0;
+  return status;
 }

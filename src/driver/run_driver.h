@@ -2,10 +2,12 @@
 // of every run.
 #pragma once
 
-// Runs the whole assembler; returns the exit status.
+// Runs the whole assembler; returns the exit status: 0, or 1 when pass 2
+// reported errors, when there is no source name or when the source cannot be
+// read (a failed file operation ends the run with its own status).
 int runAssembler(int argc, const char* const* argv);
 
 // The names of the output files for a source name (already with its
-// extension): the prefix up to and including the first "." and a lower-case
-// extension each.
+// extension): the prefix up to and including the first "." of its file name
+// (folders do not count) and a lower-case extension each.
 void deriveOutputNames();

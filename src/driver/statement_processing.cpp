@@ -127,8 +127,8 @@ inline uint64_t packPrefix(const Text& t, int n) {
 
 inline uint64_t packText(const Text& t) { return packPrefix(t, t.len); }
 
-void splitIntoState(std::string_view line) {
-  splitLine(line, state.labelField, state.operationField, state.operandField, state.commentField);
+bool splitIntoState(std::string_view line) {
+  return splitLine(line, state.labelField, state.operationField, state.operandField, state.commentField);
 }
 
 }  // namespace
@@ -144,11 +144,11 @@ void buildKeys() {
 }
 
 void readFields(std::string_view line) {
-  splitIntoState(line);
+  state.lineCut = splitIntoState(line);
   buildKeys();
 }
 
-void processSourceLine(std::string_view line) {
+void processSourceLine(std::string_view line, bool lostAtCut) {
   if (state.pass == 0) {
     if (!mayHoldHeaderWord(line.data(), line.size())) return;
     readFields(line);
@@ -156,6 +156,7 @@ void processSourceLine(std::string_view line) {
     return;
   }
   readFields(line);
+  if (lostAtCut) state.lineCut = true;
   processLine();
 }
 
@@ -166,7 +167,7 @@ PassStatus runPass() {
   std::string_view line;
   while (state.sourceFile.readLine(line)) {
     ++state.lineNumber;
-    processSourceLine(line);
+    processSourceLine(line, state.sourceFile.lostCode());
   }
   state.sourceFile.close();
   return PassStatus::completed;
@@ -183,6 +184,7 @@ void processLine() {
   state.lineSize = 0;
   state.codeText.clear();
   state.extraCodeCount = 0;
+  if (state.lineCut) reportError(msg::kLineTooLong);
   if (!state.labelKey.empty() || !state.operationKey.empty() || !state.operandKey.empty()) processStatement();
   if (state.pass == 2) emitLine();
   state.location = wrapAdd(state.location, state.lineSize) | 0x8000;
@@ -217,5 +219,10 @@ void processStatement() {
     if (kDirectives[i].handler != nullptr) kDirectives[i].handler();
     return;
   }
-  if (op.len == 3 || (op.len == 5 && op[3] == '.')) assembleInstruction();
+  if (op.len == 3 || (op.len == 5 && op[3] == '.')) {
+    assembleInstruction();
+    return;
+  }
+  // No directive and no instruction takes the word.
+  if (!op.empty()) reportError(msg::kUnknownOperator);
 }

@@ -2,6 +2,7 @@
 
 #include "encoder/operation_table.h"
 #include "text/char_scan.h"
+#include "text/line_cut.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -14,21 +15,25 @@ struct Fields {
   Text& comment;
 };
 
-// Tabs become exactly eight spaces each; the text stays within 255 characters.
-void expandTabs(std::string_view line, Text& w) {
-  if (line.find('\t') == std::string_view::npos) {
-    w.assign(line);
-    return;
-  }
+// Tabs become exactly eight spaces each; the text stays within 255
+// characters. True when what is pushed beyond them held part of the
+// statement.
+bool expandTabs(std::string_view line, Text& w) {
   w.clear();
-  for (char c : line) {
-    if (c == '\t') {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\t') {
       for (int k = 0; k < 8; ++k) w.append(' ');
     } else {
-      w.append(c);
+      w.append(line[i]);
     }
-    if (w.len == Text::kCapacity) break;
+    if (w.len == Text::kCapacity) {
+      // The rest of a tab cut here is spaces; the characters after it are lost.
+      LineCut cut;
+      cut.keep(line.substr(0, i + 1));
+      return cut.lose(line.substr(i + 1));
+    }
   }
+  return false;
 }
 
 // The first word reads as an operation when it has three characters, or five
@@ -71,14 +76,15 @@ size_t commentMark(std::string_view w, size_t from) {
 
 }  // namespace
 
-static void splitInto(std::string_view line, Fields f) {
+static bool splitInto(std::string_view line, Fields f) {
   f.comment.clear();
 
   // The working text: the line itself unless it holds tabs to expand.
   Text expanded;
   std::string_view w = line.substr(0, Text::kCapacity);
+  bool lostCode = false;
   if (w.find('\t') != std::string_view::npos) {
-    expandTabs(w, expanded);
+    lostCode = expandTabs(w, expanded);
     w = expanded.view();
   }
   w = trimmedRightView(w);
@@ -91,7 +97,7 @@ static void splitInto(std::string_view line, Fields f) {
     f.operation.clear();
     f.operand.clear();
     f.comment.assign(w.substr(skipSpaces(w, mark + 1, w.size())));
-    return;
+    return lostCode;
   }
   if (mark != std::string_view::npos) {
     f.comment.assign(w.substr(mark + 1));
@@ -124,7 +130,7 @@ static void splitInto(std::string_view line, Fields f) {
     f.label.assign(label);
     f.operation.assign(operation);
     f.operand.assign(operand);
-    return;
+    return lostCode;
   } else {
     title = true;  // DC and DS keep that space too
   }
@@ -134,12 +140,13 @@ static void splitInto(std::string_view line, Fields f) {
   f.operand.append(operand);
   f.operation.assign(label);
   f.label.clear();
+  return lostCode;
 }
 
-void splitLine(std::string_view line, LineFields& fields) {
-  splitInto(line, Fields{fields.label, fields.operation, fields.operand, fields.comment});
+bool splitLine(std::string_view line, LineFields& fields) {
+  return splitInto(line, Fields{fields.label, fields.operation, fields.operand, fields.comment});
 }
 
-void splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment) {
-  splitInto(line, Fields{label, operation, operand, comment});
+bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment) {
+  return splitInto(line, Fields{label, operation, operand, comment});
 }

@@ -9,6 +9,8 @@ struct LineFields {
   Text label, operation, operand, comment;
 };
 
-void splitLine(std::string_view line, LineFields& fields);
+// Splits the line (its first 255 characters). True when the expansion of its
+// tabs pushed part of the statement beyond 255 characters, where it is lost.
+bool splitLine(std::string_view line, LineFields& fields);
 // The same into four texts kept elsewhere.
-void splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment);
+bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment);

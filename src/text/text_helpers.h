@@ -37,6 +37,13 @@ inline std::string_view trimmedRightView(std::string_view s) {
   return s;
 }
 
+// Where the file name of a path begins: after its last "/" or backslash (0 when it
+// has neither).
+inline int fileNameStart(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? 0 : static_cast<int>(slash + 1);
+}
+
 Text padRight(std::string_view s, int width, char fill);
 Text padLeft(std::string_view s, int width, char fill);
 

@@ -138,7 +138,7 @@ TEST(DirectivesEndToEnd, ListingOfTheDirectives) {
             " DCW P\r\n"
             " DCW B\r\n");
   RunResult r = runQuorbel(dir.path(), {"-l", "prog"});
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, 1);  // pass 2 reported the undefined P and B
   const std::vector<std::string> listing = {
       "     1 00FFF8                                ORG    $FFF8           ",
       "     2 010008                L               DS     16              ",

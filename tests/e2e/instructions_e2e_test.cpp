@@ -107,7 +107,7 @@ TEST(InstructionsEndToEnd, ForwardOperandWidthBetweenPasses) {
     TempDir dir;
     dir.write("fwd.asm", c.source);
     RunResult r = runQuorbel(dir.path(), {"fwd.asm"});
-    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.status, c.errors.empty() ? 0 : 1);
     std::string expected = bytesOf(c.object);
     std::string object = dir.read("fwd.obj");
     ASSERT_GE(object.size(), expected.size());

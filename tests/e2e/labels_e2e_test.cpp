@@ -97,7 +97,7 @@ TEST(LabelsEndToEnd, DuplicatesAreReportedOnceInEachPass) {
             "C EQU 5\r\n"
             "C EQU 6\r\n");
   RunResult r = runQuorbel(dir.path(), {"-$", "prog.asm"});
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, 1);  // pass 2 reported errors
   const std::string errors =
       "ERROR in line 2: Duplicate label A\r\n"
       "ERROR in line 4: Duplicate label B:\r\n"
@@ -146,7 +146,7 @@ TEST(LabelsEndToEnd, LabelsOnDirectivesWithoutALabelStep) {
             "Q NOP\r\n"
             " LDA.L O\r\n");
   RunResult r = runQuorbel(dir.path(), {"-$", "prog.asm"});
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, 1);  // pass 2 reported the undefined O
   EXPECT_EQ(crlfLines(dir.read("prog.lab")), std::vector<std::string>{labelLine("Q", 0x018003)});
   EXPECT_NE(r.out.find("ERROR in line 10: Undefined label in O"), std::string::npos) << r.out;
 }

@@ -35,7 +35,7 @@ TEST(PassSettling, ReportsLabelsThatMovedAfterBeingRead) {
     TempDir dir;
     dir.write("prog.asm", c.source);
     RunResult r = runQuorbel(dir.path(), {"prog.asm"});
-    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.status, c.pass2Errors.empty() ? 0 : 1);
     EXPECT_EQ(pass2Errors(dir.read("prog.err")), c.pass2Errors);
     // Pass 1 never reports it: every report in the log is one of pass 2's.
     std::string log = dir.read("prog.err");
@@ -51,7 +51,7 @@ TEST(PassSettling, BytesAndLabelsStayAsBefore) {
   TempDir dir;
   dir.write("prog.asm", " BRA FWD\r\n LDA ZP\r\nFWD NOP\r\nZP EQU $10\r\n");
   RunResult r = runQuorbel(dir.path(), {"-$", "prog.asm"});
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, 1);  // pass 2 reported the moved label
   std::string object = dir.read("prog.obj");
   ASSERT_GE(object.size(), 5u);
   EXPECT_EQ(hexOf(object.substr(0, 5)), "80 03 A5 10 EA");

@@ -35,7 +35,7 @@ TEST(RobustnessFaults, BinFileThatCannotBeOpened) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   RunResult r = runUnprivileged(dir.path(), {"prog.asm"});
   ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // pass 2 reported the file
   EXPECT_EQ(dir.read("prog.err"),
             "Pass 0: 2 Lines, 0 Errors, 0 Labels\r\n"
             "Pass 1ERROR in line 1: Error reading binary file GFX.BIN\r\n"
@@ -135,7 +135,7 @@ TEST(RobustnessFaults, BinFileThatVanishesBetweenPasses) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(fed);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // pass 2 reported the file
 
   std::string log = dir.read("prog.err");
   EXPECT_NE(log.find("Pass 1: 2 Lines, 0 Errors, 1 Labels\r\n"), std::string::npos) << log;

@@ -1,5 +1,6 @@
-// Bad input never stops a run: every source below assembles to the end with
-// exit status 0, and gives the output that the rules fix for it.
+// Bad input never stops a run: every source below assembles to the end, with
+// exit status 0, or 1 when pass 2 reported errors, and gives the output that
+// the rules fix for it.
 #include <dirent.h>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,8 @@ TEST(RobustnessInput, LabelsOf18And300Characters) {
   Assembled a = assemble(source, {"-$", "prog.asm"});
   expectCompleted(a);
   // The 300-character line is cut at 255: the label alone, no NOP.
-  EXPECT_EQ(pass2Errors(a.log), std::vector<std::string>{"ERROR in line 3: Duplicate label LAAAAAAAAAAAAAAAAAX"});
+  EXPECT_EQ(pass2Errors(a.log), (std::vector<std::string>{"ERROR in line 2: Line too long, cut at 255 characters",
+                                                          "ERROR in line 3: Duplicate label LAAAAAAAAAAAAAAAAAX"}));
   EXPECT_EQ(hexOf(a.obj.substr(0, 6)), "EA EA 00 80 01 80");
   EXPECT_EQ(a.lab, labelLine(name18, "0008000") + labelLine(name300.substr(0, 18), "0008001"));
 }
@@ -210,7 +212,7 @@ TEST(RobustnessInput, FuzzRegressions) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
     dir.write(fuzzinput::kSourceName, fuzzinput::source(bytes, data.size()));
     RunResult r = runQuorbel(dir.path(), fuzzinput::arguments(bytes[0]));
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, pass2Errors(dir.read("in.err")).empty() ? 0 : 1) << r.err;
     EXPECT_EQ(r.err, "");
     std::string obj = dir.read("in.obj"), smc = dir.read("in.smc");
     EXPECT_EQ(obj.size() % 32768, 0u);

@@ -88,9 +88,9 @@ TEST(RunDriver, Options) {
       {{"-S#", "game"}, listed, false, false},
       {{"/L", "game"}, quiet, true, false},
       {{"-#", "game"}, numbered, false, false},
-      // A first argument that is no option argument is the source name; the
-      // second argument is ignored.
-      {{"game.asm", "-sl"}, quiet, false, false},
+      // After a source name, a second argument that begins with "-" is the
+      // option argument.
+      {{"game.asm", "-sl"}, listed, true, false},
   };
   for (const OptionCase& c : cases) {
     std::string trace;
@@ -123,10 +123,9 @@ TEST(RunDriver, OutputNames) {
       {"game.asm", "game", "game."},
       {"game.s", "game.s", "game."},
       {"GAME.TAR.ASM", "GAME.TAR.ASM", "GAME."},
-      // The first "." of the whole name, folders included.
-      {"work.v2/game.asm", "work.v2/game.asm", "work."},
-      // A "." in a folder name: no ".asm" is appended.
-      {"work.v2/game", "work.v2/game", "work."},
+      // The first "." of the file name; a "." in a folder name does not count.
+      {"work.v2/game.asm", "work.v2/game.asm", "work.v2/game."},
+      {"work.v2/game.asm", "work.v2/game", "work.v2/game."},
       {"sub/game.asm", "sub/game.asm", "sub/game."},
   };
   for (const NameCase& c : cases) {
@@ -142,41 +141,32 @@ TEST(RunDriver, OutputNames) {
   }
 }
 
-// "../game.asm" has its first "." at the very start: the output names are
-// ".obj" and its siblings in the current folder.
+// "../game.asm" writes "../game.obj" and its siblings beside the source.
 TEST(RunDriver, SourceInTheParentFolder) {
   TempDir dir;
   dir.write("game.asm", " NOP\r\n");
   std::filesystem::create_directory(dir.file("sub"));
   RunResult r = runQuorbel(dir.file("sub"), {"../game.asm"});
   EXPECT_EQ(r.status, 0);
-  for (const char* name : {"sub/.obj", "sub/.smc", "sub/.err"}) EXPECT_TRUE(dir.exists(name)) << name;
+  for (const char* name : {"game.obj", "game.smc", "game.err"}) EXPECT_TRUE(dir.exists(name)) << name;
+  EXPECT_TRUE(filesIn(dir.file("sub")).empty());
 }
 
-// An option argument without a source name reads the source ".asm".
+// An option argument without a source name: the usage text, no file.
 TEST(RunDriver, OptionArgumentWithoutSourceName) {
-  {
-    TempDir dir;
-    RunResult r = runQuorbel(dir.path(), {"-l"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(dir.read(".err"), "Pass 0ERROR in line 0: Unable to read source file\r\n");
-    EXPECT_TRUE(dir.exists(".lst"));
-  }
-  {
-    TempDir dir;
-    dir.write(".asm", " NOP\r\n");
-    RunResult r = runQuorbel(dir.path(), {"-l"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(dir.exists(".obj"));
-    EXPECT_TRUE(dir.exists(".smc"));
-  }
+  TempDir dir;
+  dir.write(".asm", " NOP\r\n");
+  RunResult r = runQuorbel(dir.path(), {"-l"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + kUsage);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{".asm"});
 }
 
 TEST(RunDriver, PassTextsSummariesAndErrorLog) {
   TempDir dir;
   dir.write("prog.asm", "START NOP\r\nW DCW UNDEF\r\n DCB 300\r\n");
   RunResult r = runQuorbel(dir.path(), {"prog"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // pass 2 reported errors
   const std::string log =
       "Pass 0: 3 Lines, 0 Errors, 0 Labels\r\n"
       "Pass 1ERROR in line 3: Data size too large, truncating\r\n"
@@ -198,7 +188,7 @@ TEST(RunDriver, ErrorLinesBeforeTheirListingLine) {
   TempDir dir;
   dir.write("prog.asm", " NOP\r\n DCB 256\r\n");
   RunResult r = runQuorbel(dir.path(), {"-s", "prog"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   const std::string error = "ERROR in line 2: Data size too large, truncating\r\n";
   EXPECT_EQ(pass2Screen(r.out), "Pass 2     1 008000  EA                            NOP                    \r\n" +
                                     error + "     2 008001  00                            DCB    256             \r\n");
@@ -259,8 +249,8 @@ std::string repeat(const std::string& s, size_t n) {
 }
 
 // CR LF, LF and CR each end a line; Ctrl-Z ends the text; NUL is an
-// ordinary character; a line is cut at 255 characters, and the lines after
-// it are counted one each.
+// ordinary character; a line is cut at 255 characters, and reported when it
+// loses part of its statement; the lines after it are counted one each.
 TEST(RunDriver, SourceText) {
   std::string longLine = "T DCB ";
   for (int i = 0; i < 125; ++i) longLine += "1,";
@@ -270,6 +260,8 @@ TEST(RunDriver, SourceText) {
   const std::string line255 = "X EQU 1" + repeat("+1", 124);
   const std::string afterLine255 = "\r\n DCW X\r\nY EQU 7\r\n DCB Y\r\n DCB 256\r\n";
   const std::vector<std::string> line5TooLarge = {"ERROR in line 5: Data size too large, truncating"};
+  const std::string lineOneTooLong = "ERROR in line 1: Line too long, cut at 255 characters";
+  const std::vector<std::string> line1And5 = {lineOneTooLong, line5TooLarge[0]};
   const std::string labelsXY = "X                = 000007D\r\nY                = 0000007\r\n";
   // The source is read in blocks: line ends and statements that straddle
   // the end of a block.
@@ -298,12 +290,12 @@ TEST(RunDriver, SourceText) {
        longLine + "\r\n DCB 9\r\n",
        2,
        hexOf(std::string(125, '\1') + "\x09"),
-       {},
+       {lineOneTooLong},
        "T" + std::string(15, ' ') + " = 0008000\r\n"},
       {"255 characters", line255 + afterLine255, 5, "7D 00 07 00", line5TooLarge, labelsXY},
-      {"256 characters", line255 + "2" + afterLine255, 5, "7D 00 07 00", line5TooLarge, labelsXY},
+      {"256 characters", line255 + "2" + afterLine255, 5, "7D 00 07 00", line1And5, labelsXY},
       {"100,000 characters", line255 + "2" + repeat("+1", (100000 - 256) / 2) + afterLine255, 5, "7D 00 07 00",
-       line5TooLarge, labelsXY},
+       line1And5, labelsXY},
       {"CR and LF in two blocks", crAtBlockEnd, 2, "01", {}, ""},
       {"statement in two blocks", statementAcrossBlocks, 2, "07", {}, ""},
       {"long line across two blocks", longLineAcrossBlocks, 2, "05 06", {}, ""},
@@ -378,7 +370,7 @@ TEST(RunDriver, EveryOutputFileOfAProgram) {
   TempDir dir;
   dir.write("layout.asm", readFixture("driver/layout.asm"));
   RunResult r = runQuorbel(dir.path(), {"-l$", "layout"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // pass 2 reported the DCB 300
   EXPECT_EQ(dir.read("layout.lst"), readFixture("driver/layout.lst"));
   EXPECT_EQ(dir.read("layout.err"), readFixture("driver/layout.err"));
   EXPECT_EQ(dir.read("layout.lab"), readFixture("driver/layout.lab"));

@@ -70,10 +70,11 @@ Outputs assemble(const TempDir& dir, const std::string& options, const std::stri
   args.push_back("prog");
   Outputs run;
   run.result = runQuorbel(dir.path(), args);
-  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  run.errors = dir.read("prog.err");
+  // 1 when pass 2 reported errors (the duplicate label of the symbol test).
+  EXPECT_EQ(run.result.status, pass2Errors(run.errors).empty() ? 0 : 1) << run.result.err;
   run.object = dir.read("prog.obj");
   run.rom = dir.read("prog.smc");
-  run.errors = dir.read("prog.err");
   return run;
 }
 

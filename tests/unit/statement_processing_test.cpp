@@ -34,12 +34,13 @@ TEST(StatementProcessing, DispatchOrder) {
       {"LOOP:", "LOOP", here, nullptr, 0, {}},
       {"LOOP", "LOOP", here, nullptr, 0, {}},
       {"LOOP::", "LOOP:", here, nullptr, 0, {}},
-      {"X FOOBAR", "X", here, nullptr, 0, {}},
+      // A word that no directive and no instruction takes: reported, no size.
+      {"X FOOBAR", "X", here, nullptr, 0, {kUnknown}},
       {"X FOO", "X", here, nullptr, 1, {kUnknown}},
       {"X ABC.D", "X", here, nullptr, 1, {kUnknown}},
-      {"X AB 5", "X", here, nullptr, 0, {}},
-      {"X ABCD 5", "X", here, nullptr, 0, {}},
-      {"X DCBX 1", "X", here, nullptr, 0, {}},
+      {"X AB 5", "X", here, nullptr, 0, {kUnknown}},
+      {"X ABCD 5", "X", here, nullptr, 0, {kUnknown}},
+      {"X DCBX 1", "X", here, nullptr, 0, {kUnknown}},
       // The first three characters decide for ORG, NAM, COU, VER, INT, BIN,
       // PAD and EQU, and the label of such a line is not defined.
       {"X ORGANIZE", nullptr, 0, "X", 0, {}},
