@@ -45,7 +45,7 @@ bool openBinary(ByteFile& file) {
   const Text* names[] = {&state.operandField, &state.operandKey};
   for (const Text* name : names)
     if (!name->empty() && file.tryOpen(name->view())) return true;
-  std::string_view folder = state.sourceName.view().substr(0, fileNameStart(state.sourceName.view()));
+  std::string_view folder = std::string_view(state.sourceName).substr(0, fileNameStart(state.sourceName));
   if (folder.empty() || state.operandField.empty()) return false;
   if (state.operandField[0] == '/' || state.operandField[0] == '\\') return false;
   std::string path;

@@ -24,8 +24,10 @@ void resetAssemblerState() {
   setHeaderDefaults();
   s.optShowListing = s.optSaveListing = s.optSaveLabels = s.optShowLineNumbers = false;
   s.optSaveSymbols = s.optSetChecksum = false;
-  for (Text* t : {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName, &s.symbolName,
-                  &s.labelField, &s.operationField, &s.operandField, &s.commentField, &s.labelKey, &s.operationKey,
+  for (std::string* name :
+       {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName, &s.symbolName})
+    name->clear();
+  for (Text* t : {&s.labelField, &s.operationField, &s.operandField, &s.commentField, &s.labelKey, &s.operationKey,
                   &s.operandKey, &s.firstThree})
     t->clear();
   s.sourceFile.abandon();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "driver/file_io.h"
 #include "text/text.h"
@@ -39,7 +40,8 @@ struct AssemblerState {
   bool optShowListing = false, optSaveListing = false, optSaveLabels = false, optShowLineNumbers = false;
   bool optSaveSymbols = false, optSetChecksum = false;
 
-  Text sourceName, objectName, romName, errorName, labelName, listingName, symbolName;
+  // File names are whole, of any length the system takes; they are set once a run.
+  std::string sourceName, objectName, romName, errorName, labelName, listingName, symbolName;
   SourceReader sourceFile;
   OutputFile objectFile, errorLog, listingFile, screen;
 

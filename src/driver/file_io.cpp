@@ -18,6 +18,10 @@ namespace {
 // the files themselves belong to their owners.
 OutputFile* openOutputs[8];
 
+// Room for a message line: two whole file names of the longest path the
+// system takes, and the words around them.
+constexpr size_t kMessageRoom = 2 * 4096 + 256;
+
 void remember(OutputFile* f) {
   for (auto& slot : openOutputs)
     if (slot == nullptr || slot == f) {
@@ -76,7 +80,7 @@ ssize_t readSome(int fd, void* data, size_t size) {
 [[noreturn]] void stopRun(int status, std::string_view line) {
   for (OutputFile* f : openOutputs)
     if (f != nullptr) f->flushQuietly();
-  char text[1024];
+  char text[kMessageRoom];
   size_t n = line.size() < sizeof(text) - 1 ? line.size() : sizeof(text) - 1;
   std::memcpy(text, line.data(), n);
   text[n++] = '\n';
@@ -92,7 +96,7 @@ void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
 
 void failFileOperation(FileOp op, std::string_view name, std::string_view reason) {
   // Built without the heap, which may be what ran out.
-  char line[1024];
+  char line[kMessageRoom];
   size_t n = 0;
   auto put = [&](std::string_view s) {
     for (char c : s)

@@ -47,7 +47,7 @@ enum class OutputStage : uint8_t {
 };
 
 struct OutputRow {
-  Text AssemblerState::*name;
+  std::string AssemblerState::*name;
   const char* extension;
   bool AssemblerState::*option;  // none: always written
   OutputStage stage;
@@ -118,14 +118,13 @@ void announce(std::string_view s, bool lineEnd) {
 // An output file that is the source itself would destroy the source.
 void refuseToOverwriteSource() {
   struct stat source;
-  if (::stat(std::string(state.sourceName.view()).c_str(), &source) != 0) return;
+  if (::stat(state.sourceName.c_str(), &source) != 0) return;
   for (const OutputRow& row : kOutputs) {
     if (!wanted(row)) continue;
-    const Text& name = state.*row.name;
+    const std::string& name = state.*row.name;
     struct stat out;
-    if (::stat(std::string(name.view()).c_str(), &out) == 0 && out.st_dev == source.st_dev &&
-        out.st_ino == source.st_ino)
-      failFileOperation(FileOp::create, name.view(), "it is the source file");
+    if (::stat(name.c_str(), &out) == 0 && out.st_dev == source.st_dev && out.st_ino == source.st_ino)
+      failFileOperation(FileOp::create, name, "it is the source file");
   }
 }
 
@@ -174,12 +173,12 @@ bool isOptionsWord(std::string_view argument) {
 }  // namespace
 
 void deriveOutputNames() {
-  Text prefix = state.sourceName;
-  int dot = prefix.find('.', fileNameStart(prefix.view()));
-  if (dot >= 0) prefix.truncate(dot + 1);
+  const std::string& source = state.sourceName;
+  size_t dot = source.find('.', static_cast<size_t>(fileNameStart(source)));
+  std::string_view prefix(source.data(), dot == std::string::npos ? source.size() : dot + 1);
   for (const OutputRow& row : kOutputs) {
-    Text& name = state.*row.name;
-    name = prefix;
+    std::string& name = state.*row.name;
+    name.assign(prefix);
     name.append(row.extension);
   }
 }
@@ -212,7 +211,8 @@ int runAssembler(int argc, const char* const* argv) {
     return 1;
   }
   state.sourceName.assign(source);
-  if (state.sourceName.find('.', fileNameStart(state.sourceName.view())) < 0) state.sourceName.append(".asm");
+  if (source.find('.', static_cast<size_t>(fileNameStart(source))) == std::string_view::npos)
+    state.sourceName.append(".asm");
   deriveOutputNames();
   refuseToOverwriteSource();
   createOutputs(OutputStage::runStart);

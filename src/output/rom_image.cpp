@@ -32,7 +32,7 @@ void buildRomImage() {
   block[kResetVectorOffset + 1] = 0x80;
 
   ByteFile object;
-  object.openForUpdate(state.objectName.view());
+  object.openForUpdate(state.objectName);
   int64_t size = object.size();
 
   // Padding to whole banks; a file already of whole banks gains one more.
@@ -55,11 +55,11 @@ void buildRomImage() {
   if (state.optSetChecksum) writeChecksum(object, size + static_cast<int64_t>(kBank - from));
   object.close();
 
-  object.openForReading(state.objectName.view());
+  object.openForReading(state.objectName);
   int64_t padded = object.size();
 
   ByteFile rom;
-  rom.create(state.romName.view());
+  rom.create(state.romName);
 
   std::fill(block, block + kCopierHeader, 0);
   uint64_t units = static_cast<uint64_t>(padded) * 8;

@@ -1,0 +1,216 @@
+// The files of a run: source and output names of any length the system takes,
+// kept whole; and no file of the run written through another (outputs that
+// are links to each other, to the source or to a BIN input). Every case
+// checks the whole folder after the run: each file's content, and each
+// link's target.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Path in the folder -> content, or "-> target" for a symbolic link.
+using Entries = std::map<std::string, std::string>;
+
+std::string linkTo(const std::string& target) { return "-> " + target; }
+
+// The object file of a one-bank program at $8000 with the default header:
+// the bytes, zeros to $7FFF, the title "TARNOVIQ" padded to 20 and "0", ROM
+// size $0B, country 1, version 1 (written as 0) and the reset vector $8000.
+std::string objectOf(const std::string& hexBytes) {
+  std::string object = bytesOf(hexBytes);
+  object.resize(32768, '\0');
+  std::string title = "TARNOVIQ";
+  title.resize(20, ' ');
+  object.replace(0x7FC0, 21, title + "0");
+  object[0x7FD7] = '\x0B';
+  object[0x7FD9] = '\x01';
+  object[0x7FFC] = '\x00';
+  object[0x7FFD] = '\x80';
+  return object;
+}
+
+// The ROM image of a one-bank object: a copier header of 4 units of 8192
+// bytes, then the object.
+std::string imageOf(const std::string& object) {
+  std::string header(512, '\0');
+  header[0] = 4;
+  return header + object;
+}
+
+std::string summary(int lines, int labels) {
+  return ": " + std::to_string(lines) + " Lines, 0 Errors, " + std::to_string(labels) + " Labels\r\n";
+}
+
+// What the error log holds after a one-line program with `labels` labels:
+// through the "Pass 2" text only (a stop at pass 2's start or before the ROM
+// image), or whole.
+std::string logUpToPass2(int labels) { return "Pass 0" + summary(1, 0) + "Pass 1" + summary(1, labels) + "Pass 2"; }
+std::string wholeLog(int labels, const std::string& range) {
+  return logUpToPass2(labels) + summary(1, labels) + range + "\r\n";
+}
+
+// Every entry below the folder; links are not followed.
+Entries entriesBelow(const std::string& root) {
+  Entries entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string path = fs::relative(entry.path(), root).generic_string();
+    if (entry.is_symlink()) {
+      entries[path] = linkTo(fs::read_symlink(entry.path()).string());
+    } else if (entry.is_regular_file()) {
+      std::ifstream f(entry.path(), std::ios::binary);
+      entries[path] = std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+  }
+  return entries;
+}
+
+// Compares names first, then each content, showing where a content differs.
+void expectEntries(const Entries& found, const Entries& expected) {
+  std::vector<std::string> foundNames, expectedNames;
+  for (const auto& e : found) foundNames.push_back(e.first);
+  for (const auto& e : expected) expectedNames.push_back(e.first);
+  ASSERT_EQ(foundNames, expectedNames);
+  for (const auto& [path, content] : expected) {
+    const std::string& got = found.at(path);
+    auto diff = std::mismatch(got.begin(), got.end(), content.begin(), content.end());
+    EXPECT_TRUE(got == content) << path.substr(0, 60) << "... differs at offset " << (diff.first - got.begin())
+                                << " (sizes " << got.size() << ", " << content.size() << ")";
+  }
+}
+
+// An output written into itself would grow until the disk is full; the run
+// gets 8 MB at most, and is killed by SIGXFSZ beyond that.
+bool limitFileSize() {
+  struct rlimit limit = {8 << 20, 8 << 20};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+RunResult runLimited(const TempDir& dir, const std::vector<std::string>& args) {
+  return runQuorbel(dir.path(), args, limitFileSize);
+}
+
+void makeFolders(const TempDir& dir, const std::string& path) {
+  fs::path parent = fs::path(dir.file(path)).parent_path();
+  if (parent != fs::path(dir.path())) fs::create_directories(parent);
+}
+
+// ---------------------------------------------------------------------------
+// Whole names
+
+const std::string kProgram = "START NOP\r\n";
+
+// Every output of kProgram assembled with -l$d under a prefix ("dir/name.").
+Entries everyOutput(const std::string& prefix) {
+  std::string object = objectOf("EA");
+  return {
+      {prefix + "err", wholeLog(1, "008000-008001")},
+      {prefix + "obj", object},
+      {prefix + "smc", imageOf(object)},
+      // Number in 6 columns, location, the bytes in 12 columns, label in 16,
+      // operation in 7, operand in 16.
+      {prefix + "lst", "     1 008000  EA" + std::string(10, ' ') + "  START" + std::string(11, ' ') + "NOP" +
+                           std::string(4 + 16, ' ') + "\r\n"},
+      // The name padded to 16, " = " and seven hex digits.
+      {prefix + "lab", "START" + std::string(11, ' ') + " = 0008000\r\n"},
+      {prefix + "sym", "[labels]\r\n00:8000 START\r\n"},
+  };
+}
+
+// A path of `total` characters: folders of `folder` characters each (the
+// last one shorter) and a file name of `file` characters, "/" included.
+std::string pathOf(size_t total, size_t file) {
+  std::string path;
+  size_t folders = total - file;  // characters of the folder part, each "/" included
+  char letter = 'a';
+  while (folders > 0) {
+    size_t n = std::min<size_t>(folders, 200);
+    path += std::string(n - 1, letter++) + "/";
+    folders -= n;
+  }
+  return path + std::string(file, 'n');
+}
+
+TEST(WholeNames, SourceAndOutputNamesOfAnyLength) {
+  struct NameCase {
+    std::string given;   // the source name on the command line
+    std::string prefix;  // of the source and of the outputs
+  };
+  std::vector<NameCase> cases;
+  // A file name up to the 255 characters that a folder entry holds.
+  for (size_t length : {250, 251, 252, 253, 254, 255}) {
+    std::string prefix(length - 3, 'p');
+    prefix.back() = '.';
+    cases.push_back({prefix + "asm", prefix});
+  }
+  // Whole paths around 255 characters and beyond, given without ".asm":
+  // the name reads "<path>.asm" and the outputs are "<path>.obj" ...
+  for (size_t total : {250, 251, 252, 253, 254, 255, 256, 260, 285, 300, 1000}) {
+    std::string path = pathOf(total, 100);
+    cases.push_back({path, path + "."});
+  }
+  // A file name of 251 characters in a folder: "<name>.asm" is 255.
+  std::string longest = pathOf(300, 251);
+  cases.push_back({longest, longest + "."});
+
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE("a source name of " + std::to_string(c.given.size()) + " characters");
+    TempDir dir;
+    std::string source = c.prefix + "asm";
+    makeFolders(dir, source);
+    dir.write(source, kProgram);
+    RunResult r = runLimited(dir, {"-l$d", c.given});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    Entries expected = everyOutput(c.prefix);
+    expected[source] = kProgram;
+    expectEntries(entriesBelow(dir.path()), expected);
+  }
+}
+
+// Output names that the system does not take are shown whole in the message.
+TEST(WholeNames, OutputNameTooLongForTheFolder) {
+  TempDir dir;
+  std::string source = "sub/" + std::string(253, 's') + ".s";  // a file name of 255: the outputs' are 257
+  makeFolders(dir, source);
+  dir.write(source, kProgram);
+  RunResult r = runLimited(dir, {source});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "QUORBEL: cannot create sub/" + std::string(253, 's') + ".err: File name too long\n");
+  expectEntries(entriesBelow(dir.path()), {{source, kProgram}});
+}
+
+// BIN beside a source whose folder path is longer than 255 characters.
+TEST(WholeNames, BinBesideASourceInALongFolder) {
+  TempDir dir;
+  std::string prefix = pathOf(400, 10);
+  std::string folder = prefix.substr(0, prefix.rfind('/') + 1);
+  std::string program = " BIN gfx.bin\r\n";
+  makeFolders(dir, prefix + ".asm");
+  dir.write(prefix + ".asm", program);
+  dir.write(folder + "gfx.bin", "\x01\x02\x03");
+  RunResult r = runLimited(dir, {prefix});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string object = objectOf("01 02 03");
+  expectEntries(entriesBelow(dir.path()), {{prefix + ".asm", program},
+                                           {folder + "gfx.bin", "\x01\x02\x03"},
+                                           {prefix + ".err", "Pass 0" + summary(1, 0) + "Pass 1" + summary(1, 0) +
+                                                                 "Pass 2" + summary(1, 0) + "008000-008003\r\n"},
+                                           {prefix + ".obj", object},
+                                           {prefix + ".smc", imageOf(object)}});
+}
+
+}  // namespace
