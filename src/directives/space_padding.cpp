@@ -6,6 +6,7 @@
 
 #include "driver/assembler_state.h"
 #include "driver/error_report.h"
+#include "driver/file_identity.h"
 #include "driver/messages.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
@@ -112,6 +113,7 @@ void includeBinary() {
     reportError(msg::kErrorReadingBinary, state.operandKey);
     return;
   }
+  checkBinaryInput(file.name());
   int64_t size = file.size();
   if (size <= 32768) {
     state.lineSize = static_cast<int32_t>(size);

@@ -27,6 +27,7 @@ void resetAssemblerState() {
   for (std::string* name :
        {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName, &s.symbolName})
     name->clear();
+  s.runFiles.clear();
   for (Text* t : {&s.labelField, &s.operationField, &s.operandField, &s.commentField, &s.labelKey, &s.operationKey,
                   &s.operandKey, &s.firstThree})
     t->clear();

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "driver/file_identity.h"
 #include "driver/file_io.h"
 #include "text/text.h"
 
@@ -42,6 +44,9 @@ struct AssemblerState {
 
   // File names are whole, of any length the system takes; they are set once a run.
   std::string sourceName, objectName, romName, errorName, labelName, listingName, symbolName;
+  // The source, the outputs created and the BIN inputs opened so far, each
+  // file once: no output may be one of them under another name.
+  std::vector<RunFile> runFiles;
   SourceReader sourceFile;
   OutputFile objectFile, errorLog, listingFile, screen;
 

@@ -94,7 +94,11 @@ void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
   failFileOperation(op, name, std::string_view(errorNumber != 0 ? std::strerror(errorNumber) : "unknown error"));
 }
 
-void failFileOperation(FileOp op, std::string_view name, std::string_view reason) {
+namespace {
+
+// "QUORBEL: cannot <op> <name>: <reason><more>", then the stop with status.
+[[noreturn]] void failWith(int status, FileOp op, std::string_view name, std::string_view reason,
+                           std::string_view more) {
   // Built without the heap, which may be what ran out.
   char line[kMessageRoom];
   size_t n = 0;
@@ -108,7 +112,18 @@ void failFileOperation(FileOp op, std::string_view name, std::string_view reason
   put(name);
   put(": ");
   put(reason);
-  stopRun(static_cast<int>(op), std::string_view(line, n));
+  put(more);
+  stopRun(status, std::string_view(line, n));
+}
+
+}  // namespace
+
+void failFileOperation(FileOp op, std::string_view name, std::string_view reason) {
+  failWith(static_cast<int>(op), op, name, reason, "");
+}
+
+void failFileClash(FileOp op, std::string_view name, std::string_view other) {
+  failWith(kFileClashStatus, op, name, "it is the same file as ", other);
 }
 
 void failOutOfMemory(std::string_view what) {

@@ -20,6 +20,13 @@ enum class FileOp : int { create = 2, open = 3, read = 4, write = 5, seek = 6, s
 // The same with a reason of the assembler's own.
 [[noreturn]] void failFileOperation(FileOp op, std::string_view name, std::string_view reason);
 
+// Exit status of a run that would write one of its files through another
+// (the status of a file that cannot be created, whichever operation met it).
+inline constexpr int kFileClashStatus = static_cast<int>(FileOp::create);
+// Prints "QUORBEL: cannot <op> <name>: it is the same file as <other>" and
+// ends the run the same way with kFileClashStatus.
+[[noreturn]] void failFileClash(FileOp op, std::string_view name, std::string_view other);
+
 // Exit status of a run that ran out of memory.
 inline constexpr int kOutOfMemoryStatus = 9;
 // Prints "QUORBEL: out of memory for <what>" on standard error and ends the

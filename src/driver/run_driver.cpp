@@ -1,13 +1,12 @@
 #include "driver/run_driver.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "driver/assembler_state.h"
 #include "driver/error_report.h"
+#include "driver/file_identity.h"
 #include "driver/messages.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
@@ -42,7 +41,7 @@ constexpr int kUsageSecondColumn = 37;
 enum class OutputStage : uint8_t {
   runStart,  // created before pass 0 and kept open to the end of the run
   pass2,     // created at the start of pass 2, closed at its end
-  romImage,  // written by the ROM image builder after pass 2
+  romImage,  // written by its writer, the ROM image builder, after pass 2
   runEnd,    // written by its writer at the end of the run
 };
 
@@ -52,14 +51,14 @@ struct OutputRow {
   bool AssemblerState::*option;  // none: always written
   OutputStage stage;
   OutputFile AssemblerState::*file;  // the open file of a runStart or pass2 row
-  void (*writer)();                  // the writer of a runEnd row
+  void (*writer)();                  // the writer of a romImage or runEnd row
 };
 
 // In the order in which the files are checked and created.
 const OutputRow kOutputs[] = {
     {&AssemblerState::errorName, "err", nullptr, OutputStage::runStart, &AssemblerState::errorLog, nullptr},
     {&AssemblerState::objectName, "obj", nullptr, OutputStage::pass2, &AssemblerState::objectFile, nullptr},
-    {&AssemblerState::romName, "smc", nullptr, OutputStage::romImage, nullptr, nullptr},
+    {&AssemblerState::romName, "smc", nullptr, OutputStage::romImage, nullptr, buildRomImage},
     {&AssemblerState::listingName, "lst", &AssemblerState::optSaveListing, OutputStage::runStart,
      &AssemblerState::listingFile, nullptr},
     {&AssemblerState::labelName, "lab", &AssemblerState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile},
@@ -115,22 +114,22 @@ void announce(std::string_view s, bool lineEnd) {
   }
 }
 
-// An output file that is the source itself would destroy the source.
-void refuseToOverwriteSource() {
-  struct stat source;
-  if (::stat(state.sourceName.c_str(), &source) != 0) return;
-  for (const OutputRow& row : kOutputs) {
-    if (!wanted(row)) continue;
-    const std::string& name = state.*row.name;
-    struct stat out;
-    if (::stat(name.c_str(), &out) == 0 && out.st_dev == source.st_dev && out.st_ino == source.st_ino)
-      failFileOperation(FileOp::create, name, "it is the source file");
-  }
-}
-
+// Creates the outputs of a stage, or has their writers write them. Right
+// before, each name is held against the files of the run so far (the source,
+// the outputs already created, the BIN inputs opened), since a link may point
+// at a file that exists only now; once written, it is one of them.
 void createOutputs(OutputStage stage) {
-  for (const OutputRow& row : kOutputs)
-    if (row.stage == stage && wanted(row)) (state.*row.file).create(state.*row.name);
+  for (const OutputRow& row : kOutputs) {
+    if (row.stage != stage || !wanted(row)) continue;
+    const std::string& name = state.*row.name;
+    checkOutputName(name);
+    if (row.file != nullptr) {
+      (state.*row.file).create(name);
+    } else {
+      row.writer();
+    }
+    noteRunFile(name, FileRole::output);
+  }
 }
 
 void closeOutputs(OutputStage stage) {
@@ -214,7 +213,7 @@ int runAssembler(int argc, const char* const* argv) {
   if (source.find('.', static_cast<size_t>(fileNameStart(source))) == std::string_view::npos)
     state.sourceName.append(".asm");
   deriveOutputNames();
-  refuseToOverwriteSource();
+  noteRunFile(state.sourceName, FileRole::source);
   createOutputs(OutputStage::runStart);
 
   setHeaderDefaults();
@@ -231,7 +230,7 @@ int runAssembler(int argc, const char* const* argv) {
     if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
-      buildRomImage();
+      createOutputs(OutputStage::romImage);
       if (state.errorCount > 0) status = 1;  // every file is written all the same
     }
     writeSummary();
@@ -244,8 +243,7 @@ int runAssembler(int argc, const char* const* argv) {
   state.screen.writeLine("");
 
   closeOutputs(OutputStage::runStart);
-  for (const OutputRow& row : kOutputs)
-    if (row.stage == OutputStage::runEnd && wanted(row)) row.writer();
+  createOutputs(OutputStage::runEnd);
   releaseLabelTable();
   state.screen.flush();
   return status;

@@ -66,7 +66,7 @@ std::string wholeLog(int labels, const std::string& range) {
 Entries entriesBelow(const std::string& root) {
   Entries entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string path = fs::relative(entry.path(), root).generic_string();
+    std::string path = entry.path().lexically_relative(root).generic_string();
     if (entry.is_symlink()) {
       entries[path] = linkTo(fs::read_symlink(entry.path()).string());
     } else if (entry.is_regular_file()) {
@@ -211,6 +211,218 @@ TEST(WholeNames, BinBesideASourceInALongFolder) {
                                                                  "Pass 2" + summary(1, 0) + "008000-008003\r\n"},
                                            {prefix + ".obj", object},
                                            {prefix + ".smc", imageOf(object)}});
+}
+
+// ---------------------------------------------------------------------------
+// No file written through another
+
+struct Link {
+  std::string path, target;
+  bool symbolic;
+};
+
+struct ClashCase {
+  std::string name;
+  std::string program;      // prog.asm
+  Entries inputs;           // written before the links are made
+  std::vector<Link> links;  // made in this order (a hard link needs its target)
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // the one line on standard error, "" for none
+  Entries left;         // every entry after the run, prog.asm and the inputs included
+  std::string log;      // what the screen showed after the banner (the error log's text)
+};
+
+void checkClash(const ClashCase& c) {
+  SCOPED_TRACE(c.name);
+  TempDir dir;
+  dir.write("prog.asm", c.program);
+  for (const auto& [path, content] : c.inputs) dir.write(path, content);
+  for (const Link& l : c.links) {
+    int made = l.symbolic ? ::symlink(l.target.c_str(), dir.file(l.path).c_str())
+                          : ::link(dir.file(l.target).c_str(), dir.file(l.path).c_str());
+    ASSERT_EQ(made, 0) << l.path;
+  }
+  RunResult r = runLimited(dir, c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.message.empty() ? "" : c.message + "\n");
+  EXPECT_EQ(r.out, kBanner + c.log + (c.status == 0 ? "\r\n" : ""));
+  expectEntries(entriesBelow(dir.path()), c.left);
+}
+
+const std::string kNop = " NOP\r\n";
+const std::string kLabelled = "START NOP\r\n";
+const std::string kBin = " BIN gfx.bin\r\n";
+const std::string kGfx = "\x01\x02\x03";
+
+TEST(FileClash, OutputsThatAreAnotherFileOfTheRunStopTheRun) {
+  const std::string nopLog = logUpToPass2(0);
+  const std::string eaObject = objectOf("EA");
+  const std::string labelledLog = wholeLog(1, "008000-008001");
+  const ClashCase cases[] = {
+      // Outputs linked to each other: the link points at a file that exists
+      // only once the run has made it.
+      {"the image a symbolic link to the object",
+       kNop,
+       {},
+       {{"prog.smc", "prog.obj", true}},
+       {"prog"},
+       2,
+       "QUORBEL: cannot create prog.smc: it is the same file as prog.obj",
+       {{"prog.asm", kNop}, {"prog.err", nopLog}, {"prog.obj", "\xEA"}, {"prog.smc", linkTo("prog.obj")}},
+       nopLog},
+      {"the image a hard link of an old object",
+       kNop,
+       {{"prog.obj", "old object"}},
+       {{"prog.smc", "prog.obj", false}},
+       {"prog"},
+       2,
+       "QUORBEL: cannot create prog.smc: it is the same file as prog.obj",
+       {{"prog.asm", kNop}, {"prog.err", nopLog}, {"prog.obj", "\xEA"}, {"prog.smc", "\xEA"}},
+       nopLog},
+      {"the listing a symbolic link to the error log",
+       kNop,
+       {},
+       {{"prog.lst", "prog.err", true}},
+       {"-l", "prog"},
+       2,
+       "QUORBEL: cannot create prog.lst: it is the same file as prog.err",
+       {{"prog.asm", kNop}, {"prog.err", ""}, {"prog.lst", linkTo("prog.err")}},
+       ""},
+      {"the symbol file a symbolic link to the label file",
+       kLabelled,
+       {},
+       {{"prog.sym", "prog.lab", true}},
+       {"-$d", "prog"},
+       2,
+       "QUORBEL: cannot create prog.sym: it is the same file as prog.lab",
+       {{"prog.asm", kLabelled},
+        {"prog.err", labelledLog},
+        {"prog.obj", eaObject},
+        {"prog.smc", imageOf(eaObject)},
+        {"prog.lab", "START" + std::string(11, ' ') + " = 0008000\r\n"},
+        {"prog.sym", linkTo("prog.lab")}},
+       labelledLog + "\r\n"},
+      // Outputs that are the source.
+      {"the object a symbolic link to the source",
+       kNop,
+       {},
+       {{"prog.obj", "prog.asm", true}},
+       {"prog"},
+       2,
+       "QUORBEL: cannot create prog.obj: it is the same file as prog.asm",
+       {{"prog.asm", kNop}, {"prog.err", nopLog}, {"prog.obj", linkTo("prog.asm")}},
+       nopLog},
+      {"the image a hard link of the source",
+       kNop,
+       {},
+       {{"prog.smc", "prog.asm", false}},
+       {"prog"},
+       2,
+       "QUORBEL: cannot create prog.smc: it is the same file as prog.asm",
+       {{"prog.asm", kNop}, {"prog.err", nopLog}, {"prog.obj", "\xEA"}, {"prog.smc", kNop}},
+       nopLog},
+      // Outputs that are a BIN input: the input is read in pass 1, before the
+      // object and the image are made.
+      {"the object a hard link of a BIN input",
+       kBin,
+       {{"gfx.bin", kGfx}},
+       {{"prog.obj", "gfx.bin", false}},
+       {"prog"},
+       2,
+       "QUORBEL: cannot create prog.obj: it is the same file as gfx.bin",
+       {{"prog.asm", kBin}, {"gfx.bin", kGfx}, {"prog.err", nopLog}, {"prog.obj", kGfx}},
+       nopLog},
+      {"the image a symbolic link to a BIN input",
+       kBin,
+       {{"gfx.bin", kGfx}},
+       {{"prog.smc", "gfx.bin", true}},
+       {"prog"},
+       2,
+       "QUORBEL: cannot create prog.smc: it is the same file as gfx.bin",
+       {{"prog.asm", kBin},
+        {"gfx.bin", kGfx},
+        {"prog.err", nopLog},
+        {"prog.obj", kGfx},
+        {"prog.smc", linkTo("gfx.bin")}},
+       nopLog},
+      // BIN inputs that are an output made already: the run stops when BIN
+      // opens them, with the status of a clash.
+      {"a BIN input a symbolic link to the error log",
+       kBin,
+       {},
+       {{"gfx.bin", "prog.err", true}},
+       {"prog"},
+       2,
+       "QUORBEL: cannot open gfx.bin: it is the same file as prog.err",
+       {{"prog.asm", kBin}, {"gfx.bin", linkTo("prog.err")}, {"prog.err", "Pass 0" + summary(1, 0) + "Pass 1"}},
+       "Pass 0" + summary(1, 0) + "Pass 1"},
+      {"BIN of the object that pass 2 writes",
+       " BIN prog.obj\r\n",
+       {},
+       {},
+       {"prog"},
+       2,
+       "QUORBEL: cannot open prog.obj: it is the same file as prog.obj",
+       {{"prog.asm", " BIN prog.obj\r\n"},
+        {"prog.err", "Pass 0" + summary(1, 0) +
+                         "Pass 1ERROR in line 1: Error reading binary file PROG.OBJ\r\n: 1 Lines, 1 Errors, " +
+                         "0 Labels\r\nPass 2"},
+        {"prog.obj", ""}},
+       "Pass 0" + summary(1, 0) + "Pass 1ERROR in line 1: Error reading binary file PROG.OBJ\r\n: 1 Lines, 1 Errors, " +
+           "0 Labels\r\nPass 2"},
+  };
+  for (const ClashCase& c : cases) checkClash(c);
+}
+
+TEST(FileClash, FilesThatMayBeShared) {
+  const std::string labelledLog = wholeLog(1, "008000-008001");
+  const std::string eaObject = objectOf("EA");
+  const std::string twice = " BIN gfx.bin\r\n BIN alias.bin\r\n BIN prog.asm\r\n";
+  const std::string twiceObject = objectOf(hexOf(kGfx + kGfx + twice));
+  // The bytes of gfx.bin twice and the 45 characters of the source: $33.
+  const std::string twiceLog =
+      "Pass 0: 3 Lines, 0 Errors, 0 Labels\r\nPass 1: 3 Lines, 0 Errors, 0 Labels\r\n"
+      "Pass 2: 3 Lines, 0 Errors, 0 Labels\r\n008000-008033\r\n";
+  const ClashCase cases[] = {
+      // Character devices are no file of the run: every text output may go
+      // to /dev/null.
+      {"the error log, listing, label and symbol files on /dev/null",
+       kLabelled,
+       {},
+       {{"prog.err", "/dev/null", true},
+        {"prog.lst", "/dev/null", true},
+        {"prog.lab", "/dev/null", true},
+        {"prog.sym", "/dev/null", true}},
+       {"-l$d", "prog"},
+       0,
+       "",
+       {{"prog.asm", kLabelled},
+        {"prog.err", linkTo("/dev/null")},
+        {"prog.lst", linkTo("/dev/null")},
+        {"prog.lab", linkTo("/dev/null")},
+        {"prog.sym", linkTo("/dev/null")},
+        {"prog.obj", eaObject},
+        {"prog.smc", imageOf(eaObject)}},
+       labelledLog},
+      // Inputs are only read: one BIN file under two names, and the source
+      // read by BIN.
+      {"a BIN input under two names, and the source as a BIN input",
+       twice,
+       {{"gfx.bin", kGfx}},
+       {{"alias.bin", "gfx.bin", false}},
+       {"prog"},
+       0,
+       "",
+       {{"prog.asm", twice},
+        {"gfx.bin", kGfx},
+        {"alias.bin", kGfx},
+        {"prog.err", twiceLog},
+        {"prog.obj", twiceObject},
+        {"prog.smc", imageOf(twiceObject)}},
+       twiceLog},
+  };
+  for (const ClashCase& c : cases) checkClash(c);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // An output name that is the source itself ("prog.err" assembled as the
-// source) would replace the source before it is read; the run refuses.
+// source) would replace the source; the run stops before that output is
+// created.
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -14,7 +15,7 @@ TEST(SourceProtection, OutputNamedLikeTheSourceIsRefused) {
     dir.write(name, " NOP\r\n");
     RunResult r = runQuorbel(dir.path(), {name});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind(std::string("QUORBEL: cannot create ") + name + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, std::string("QUORBEL: cannot create ") + name + ": it is the same file as " + name + "\n");
     EXPECT_EQ(dir.read(name), " NOP\r\n");
   }
 }

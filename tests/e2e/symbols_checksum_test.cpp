@@ -220,7 +220,8 @@ TEST(SymbolFile, NeverOverwritesTheSource) {
   dir.write("prog.sym", "LOOP NOP\r\n");
   RunResult r = runQuorbel(dir.path(), {"-d", "prog.sym"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), "QUORBEL: cannot create prog.sym: it is the source file");
+  EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")),
+            "QUORBEL: cannot create prog.sym: it is the same file as prog.sym");
   EXPECT_EQ(dir.read("prog.sym"), "LOOP NOP\r\n");
   EXPECT_EQ(runQuorbel(dir.path(), {"prog.sym"}).status, 0) << "without D the name is free";
 }

@@ -1,0 +1,49 @@
+#include "driver/file_identity.h"
+
+#include <sys/stat.h>
+
+#include "driver/assembler_state.h"
+#include "driver/file_io.h"
+
+namespace {
+
+// The device and inode of a name; false when the name does not exist or is
+// a character device.
+bool identify(std::string_view name, uint64_t& device, uint64_t& inode) {
+  struct stat st;
+  if (::stat(std::string(name).c_str(), &st) != 0 || S_ISCHR(st.st_mode)) return false;
+  device = static_cast<uint64_t>(st.st_dev);
+  inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+const RunFile* find(uint64_t device, uint64_t inode) {
+  for (const RunFile& f : state.runFiles)
+    if (f.device == device && f.inode == inode) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+void noteRunFile(std::string_view name, FileRole role) {
+  uint64_t device, inode;
+  if (!identify(name, device, inode) || find(device, inode) != nullptr) return;
+  state.runFiles.push_back(RunFile{device, inode, role, std::string(name)});
+}
+
+void checkOutputName(std::string_view name) {
+  uint64_t device, inode;
+  if (!identify(name, device, inode)) return;
+  if (const RunFile* known = find(device, inode)) failFileClash(FileOp::create, name, known->name);
+}
+
+void checkBinaryInput(std::string_view name) {
+  uint64_t device, inode;
+  if (!identify(name, device, inode)) return;
+  const RunFile* known = find(device, inode);
+  if (known == nullptr) {
+    state.runFiles.push_back(RunFile{device, inode, FileRole::binary, std::string(name)});
+  } else if (known->role == FileRole::output) {
+    failFileClash(FileOp::open, name, known->name);
+  }
+}

@@ -1,0 +1,34 @@
+// The files of a run by device and inode, so that no file of the run is
+// written through another: an output that is the source, another output or a
+// BIN input under a second name (a link) stops the run before it is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What a file is to the run.
+enum class FileRole : uint8_t { source, output, binary };
+
+// A file the run reads or writes, under the name it was first met by.
+struct RunFile {
+  uint64_t device = 0, inode = 0;
+  FileRole role = FileRole::source;
+  std::string name;
+};
+
+// Notes the file of this name among the files of the run (once: a file met
+// again under any name is not added twice). A name that does not exist and a
+// character device (/dev/null, /dev/full: many outputs may go there) are not
+// noted.
+void noteRunFile(std::string_view name, FileRole role);
+
+// Before an output is created: when the name is a file of the run already
+// (the source, an output or a BIN input), the run stops with status 2 and
+// "cannot create NAME: it is the same file as OTHER".
+void checkOutputName(std::string_view name);
+
+// When a BIN input has been opened: when it is an output of the run, the run
+// stops with status 2 and "cannot open NAME: it is the same file as OTHER";
+// otherwise it is noted.
+void checkBinaryInput(std::string_view name);
