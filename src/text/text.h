@@ -1,9 +1,9 @@
 // Counted text of 8-bit characters, at most 255 of them.
 //
-// Every text the assembler works on (source fields, keys, operands during
-// evaluation, codeText, file names) is held in one of these fixed buffers, so
-// the per-line work never touches the heap. A result that would grow beyond
-// 255 characters is cut at 255.
+// Every text the assembler works on per line (source fields, keys, operands
+// during evaluation, codeText) is held in one of these fixed buffers, so the
+// per-line work never touches the heap. A result that would grow beyond 255
+// characters is cut at 255. File names, set once a run, are whole strings.
 #pragma once
 
 #include <cstdint>
