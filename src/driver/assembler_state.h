@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_identity.h"
 #include "driver/file_io.h"
+#include "driver/run_file.h"
 #include "text/text.h"
 
 // Header values before pass 0 has read any ORG, NAM, COU or VER.

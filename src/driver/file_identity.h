@@ -3,19 +3,9 @@
 // BIN input under a second name (a link) stops the run before it is written.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
-// What a file is to the run.
-enum class FileRole : uint8_t { source, output, binary };
-
-// A file the run reads or writes, under the name it was first met by.
-struct RunFile {
-  uint64_t device = 0, inode = 0;
-  FileRole role = FileRole::source;
-  std::string name;
-};
+#include "driver/run_file.h"
 
 // Notes the file of this name among the files of the run (once: a file met
 // again under any name is not added twice). A name that does not exist and a
