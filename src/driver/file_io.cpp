@@ -9,9 +9,60 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/fault_injection.h"
 #include "text/char_scan.h"
 
 namespace {
+
+// Every call of the assembler into the file system goes through these. In
+// the assembler they are the plain calls; in quorbel_faults each is counted
+// first and may fail with a chosen error (fault_injection.h).
+
+// Fails the call with the injected error, if any.
+bool injected(SystemCall call, int fd, const char* name, size_t size = 0) {
+  int error = faultBefore(call, fd, name, size);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+int openFile(const char* name, int flags, mode_t mode = 0) {
+  if (injected((flags & O_CREAT) != 0 ? SystemCall::create : SystemCall::open, -1, name)) return -1;
+  int fd = ::open(name, flags, mode);
+  if (fd >= 0) faultOpened(fd, name);
+  return fd;
+}
+
+ssize_t readFile(int fd, void* data, size_t size) {
+  if (injected(SystemCall::read, fd, nullptr, size)) return -1;
+  return ::read(fd, data, size);
+}
+
+ssize_t writeFile(int fd, const void* data, size_t size) {
+  if (injected(SystemCall::write, fd, nullptr, size)) return -1;
+  return ::write(fd, data, size);
+}
+
+off_t seekFile(int fd, off_t offset) {
+  if (injected(SystemCall::seek, fd, nullptr)) return -1;
+  return ::lseek(fd, offset, SEEK_SET);
+}
+
+int statusOfOpenFile(int fd, struct stat* st) {
+  if (injected(SystemCall::size, fd, nullptr)) return -1;
+  return ::fstat(fd, st);
+}
+
+int statusOfNamedFile(const char* name, struct stat* st) {
+  if (injected(SystemCall::status, -1, name)) return -1;
+  return ::stat(name, st);
+}
+
+int closeFile(int fd) {
+  if (injected(SystemCall::close, fd, nullptr)) return -1;
+  faultClosed(fd);
+  return ::close(fd);
+}
 
 // The output files that are open, so that a run that stops early still hands
 // over what it had written to them. This is the fatal stop's own bookkeeping:
@@ -47,7 +98,7 @@ const char* verb(FileOp op) {
 // Writes all of data to fd; false with errno set when that is not possible.
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
+    ssize_t n = writeFile(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -65,7 +116,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 // Reads what one call gives, again after an interruption; -1 on failure.
 ssize_t readSome(int fd, void* data, size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd, data, size);
+    ssize_t n = readFile(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     return n;
   }
@@ -80,11 +131,28 @@ ssize_t readSome(int fd, void* data, size_t size) {
   size_t n = line.size() < sizeof(text) - 1 ? line.size() : sizeof(text) - 1;
   std::memcpy(text, line.data(), n);
   text[n++] = '\n';
-  (void)!::write(2, text, n);
+  (void)!::write(2, text, n);  // the message itself: never counted
   std::_Exit(status);
 }
 
+FileIdentity identityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.inode = static_cast<uint64_t>(st.st_ino);
+  id.size = static_cast<int64_t>(st.st_size);
+  id.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  id.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return id;
+}
+
 }  // namespace
+
+bool identifyFile(std::string_view name, FileIdentity& identity) {
+  struct stat st;
+  if (statusOfNamedFile(std::string(name).c_str(), &st) != 0) return false;
+  identity = identityOf(st);
+  return true;
+}
 
 void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
   failFileOperation(op, name, std::string_view(errorNumber != 0 ? std::strerror(errorNumber) : "unknown error"));
@@ -120,7 +188,7 @@ OutputFile::~OutputFile() { forget(this); }
 
 void OutputFile::create(std::string_view name) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = openFile(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) failFileOperation(FileOp::create, name_, errno);
   owned_ = true;
   used_ = 0;
@@ -172,7 +240,7 @@ void OutputFile::close() {
   int fd = fd_;
   fd_ = -1;
   forget(this);
-  if (owned_ && ::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
+  if (owned_ && closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
 void OutputFile::flushQuietly() {
@@ -187,22 +255,22 @@ void OutputFile::abandon() {
 }
 
 ByteFile::~ByteFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)closeFile(fd_);
 }
 
 void ByteFile::openWith(std::string_view name, int flags, FileOp op) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
+  fd_ = openFile(name_.c_str(), flags | O_CLOEXEC, 0666);
   if (fd_ < 0) failFileOperation(op, name_, errno);
 }
 
 bool ByteFile::tryOpen(std::string_view name) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = openFile(name_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
   struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
-  ::close(fd_);
+  if (statusOfOpenFile(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
+  (void)closeFile(fd_);
   fd_ = -1;
   return false;
 }
@@ -213,12 +281,12 @@ void ByteFile::create(std::string_view name) { openWith(name, O_WRONLY | O_CREAT
 
 int64_t ByteFile::size() {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) failFileOperation(FileOp::size, name_, errno);
+  if (statusOfOpenFile(fd_, &st) != 0) failFileOperation(FileOp::size, name_, errno);
   return static_cast<int64_t>(st.st_size);
 }
 
 void ByteFile::seek(int64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+  if (seekFile(fd_, static_cast<off_t>(offset)) != static_cast<off_t>(offset))
     failFileOperation(FileOp::seek, name_, errno);
 }
 
@@ -246,16 +314,16 @@ void ByteFile::close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
+  if (closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
 bool SourceReader::open(std::string_view name) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = openFile(name_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd_);
+  if (statusOfOpenFile(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    (void)closeFile(fd_);
     fd_ = -1;
     return false;
   }
@@ -336,5 +404,5 @@ void SourceReader::close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
+  if (closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }

@@ -25,6 +25,19 @@ inline constexpr int kOutOfMemoryStatus = 9;
 // run the same way as a failed file operation.
 [[noreturn]] void failOutOfMemory(std::string_view what);
 
+// What tells one file from another (device and inode), and a file from its
+// later self (size and time of the last change too).
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool sameFileAs(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file of that name (a link is followed); false when
+// there is none or it cannot be looked up.
+bool identifyFile(std::string_view name, FileIdentity& identity);
+
 // A file written through a buffer. Every failure ends the run.
 class OutputFile {
  public:

@@ -1,7 +1,5 @@
 #include "driver/run_driver.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <string>
 #include <string_view>
@@ -112,14 +110,12 @@ void announce(std::string_view s, bool lineEnd) {
 
 // An output file that is the source itself would destroy the source.
 void refuseToOverwriteSource() {
-  struct stat source;
-  if (::stat(std::string(state.sourceName.view()).c_str(), &source) != 0) return;
+  FileIdentity source, out;
+  if (!identifyFile(state.sourceName.view(), source)) return;
   for (const OutputRow& row : kOutputs) {
     if (!wanted(row)) continue;
     const Text& name = state.*row.name;
-    struct stat out;
-    if (::stat(std::string(name.view()).c_str(), &out) == 0 && out.st_dev == source.st_dev &&
-        out.st_ino == source.st_ino)
+    if (identifyFile(name.view(), out) && out.sameFileAs(source))
       failFileOperation(FileOp::create, name.view(), "it is the source file");
   }
 }

@@ -160,8 +160,8 @@ void processSourceLine(std::string_view line) {
 }
 
 PassStatus runPass() {
+  state.lineNumber = 0;  // a source that cannot be read is reported in line 0
   if (!state.sourceFile.open(state.sourceName)) return PassStatus::sourceUnreadable;
-  state.lineNumber = 0;
   state.location = state.origin;
   std::string_view line;
   while (state.sourceFile.readLine(line)) {

@@ -45,29 +45,13 @@ std::string withoutLineEnd(std::string s) {
 std::string reason(int error) { return std::strerror(error); }
 
 TEST(FileFaults, UnwritableOutputs) {
-  const std::string full = reason(ENOSPC), folder = reason(EISDIR);
+  const std::string full = reason(ENOSPC);
   // clang-format off
   const FaultCase cases[] = {
-      {"error log is a folder", {"prog"}, " NOP\r\n", "prog.err", Fault::folder, 2,
-       "QUORBEL: cannot create prog.err: " + folder, kBanner, {"prog.obj", "prog.smc"}},
-      {"error log is a link to /dev/full", {"-$", "prog"}, "START NOP\r\n", "prog.err", Fault::full, 5,
-       "QUORBEL: cannot write prog.err: " + full, "008000-008001\r\n\r\n", {"prog.lab"}},
-      {"listing is a folder", {"-l", "prog"}, " NOP\r\n", "prog.lst", Fault::folder, 2,
-       "QUORBEL: cannot create prog.lst: " + folder, kBanner, {"prog.obj", "prog.smc"}},
-      {"listing is a link to /dev/full", {"-l$", "prog"}, "START NOP\r\n", "prog.lst", Fault::full, 5,
-       "QUORBEL: cannot write prog.lst: " + full, "008000-008001\r\n\r\n", {"prog.lab"}},
-      {"object is a folder", {"prog"}, " NOP\r\n", "prog.obj", Fault::folder, 2,
-       "QUORBEL: cannot create prog.obj: " + folder, "Pass 2", {"prog.smc"}},
-      {"object is a link to /dev/full", {"prog"}, " NOP\r\n", "prog.obj", Fault::full, 5,
-       "QUORBEL: cannot write prog.obj: " + full, "Pass 2", {"prog.smc"}},
       // Nothing is written to the object in pass 2: the padding of the ROM
       // image builder is the first write that fails.
       {"object is a link to /dev/full, empty program", {"prog"}, "", "prog.obj", Fault::full, 5,
        "QUORBEL: cannot write prog.obj: " + full, "Pass 2", {"prog.smc"}},
-      {"ROM image is a folder", {"prog"}, " NOP\r\n", "prog.smc", Fault::folder, 2,
-       "QUORBEL: cannot create prog.smc: " + folder, "Pass 2", {}},
-      {"ROM image is a link to /dev/full", {"prog"}, " NOP\r\n", "prog.smc", Fault::full, 5,
-       "QUORBEL: cannot write prog.smc: " + full, "Pass 2", {}},
   };
   // clang-format on
   for (const FaultCase& c : cases) {
