@@ -58,10 +58,29 @@ int statusOfNamedFile(const char* name, struct stat* st) {
   return ::stat(name, st);
 }
 
+// Reads of a file opened without blocking block again (the file has been
+// found to be a regular file).
+int blockingReads(int fd) {
+  if (injected(SystemCall::control, fd, nullptr)) return -1;
+  return ::fcntl(fd, F_SETFL, 0);
+}
+
 int closeFile(int fd) {
   if (injected(SystemCall::close, fd, nullptr)) return -1;
   faultClosed(fd);
   return ::close(fd);
+}
+
+// Opens a file for reading without waiting for a writer (a named pipe) or a
+// device; true with the file's status when it is a regular file that reads
+// block as usual. Nothing stays open otherwise.
+bool openRegularFile(const char* name, int& fd, struct stat& st) {
+  fd = openFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (statusOfOpenFile(fd, &st) == 0 && S_ISREG(st.st_mode) && blockingReads(fd) == 0) return true;
+  (void)closeFile(fd);
+  fd = -1;
+  return false;
 }
 
 // The output files that are open, so that a run that stops early still hands
@@ -266,13 +285,8 @@ void ByteFile::openWith(std::string_view name, int flags, FileOp op) {
 
 bool ByteFile::tryOpen(std::string_view name) {
   name_.assign(name);
-  fd_ = openFile(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
   struct stat st;
-  if (statusOfOpenFile(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
-  (void)closeFile(fd_);
-  fd_ = -1;
-  return false;
+  return openRegularFile(name_.c_str(), fd_, st);
 }
 
 void ByteFile::openForReading(std::string_view name) { openWith(name, O_RDONLY, FileOp::open); }
@@ -317,15 +331,17 @@ void ByteFile::close() {
   if (closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
-bool SourceReader::open(std::string_view name) {
+bool SourceReader::open(std::string_view name, bool firstPass) {
   name_.assign(name);
-  fd_ = openFile(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
   struct stat st;
-  if (statusOfOpenFile(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    (void)closeFile(fd_);
-    fd_ = -1;
-    return false;
+  if (!openRegularFile(name_.c_str(), fd_, st)) return false;
+  // A source that is no longer the file the first pass read would give a
+  // program of two different texts.
+  FileIdentity now = identityOf(st);
+  if (firstPass) {
+    identity_ = now;
+  } else if (now != identity_) {
+    failFileOperation(FileOp::read, name_, "it changed during the assembly");
   }
   pos_ = end_ = 0;
   atEnd_ = false;

@@ -88,7 +88,7 @@ class ByteFile {
   ~ByteFile();
 
   // False, with nothing open, when the file cannot be opened for reading or
-  // is no regular file.
+  // is no regular file. A named pipe or a device is never waited for.
   bool tryOpen(std::string_view name);
   void openForReading(std::string_view name);
   void openForUpdate(std::string_view name);  // reading and writing, kept as it is
@@ -120,8 +120,11 @@ class ByteFile {
 // and the rest of it skipped.
 class SourceReader {
  public:
-  // False when the file cannot be opened for reading (or is a folder).
-  bool open(std::string_view name);
+  // False when the file cannot be opened for reading or is no regular file
+  // (a named pipe is not waited for). The first pass notes the file's
+  // identity; a later pass that finds another file, or the file changed,
+  // stops the run (read: "it changed during the assembly").
+  bool open(std::string_view name, bool firstPass = true);
   bool readLine(Text& line);  // false at the end of the text
   // The same; the view is valid until the next call.
   bool readLine(std::string_view& line);
@@ -138,5 +141,6 @@ class SourceReader {
   bool skipLineFeed_ = false;
   Text pending_;  // a line that runs across a refill of the buffer
   std::string name_;
+  FileIdentity identity_;  // as the first pass found the file
   unsigned char buffer_[1 << 16];
 };

@@ -161,7 +161,7 @@ void processSourceLine(std::string_view line) {
 
 PassStatus runPass() {
   state.lineNumber = 0;  // a source that cannot be read is reported in line 0
-  if (!state.sourceFile.open(state.sourceName)) return PassStatus::sourceUnreadable;
+  if (!state.sourceFile.open(state.sourceName, state.pass == 0)) return PassStatus::sourceUnreadable;
   state.location = state.origin;
   std::string_view line;
   while (state.sourceFile.readLine(line)) {
