@@ -86,7 +86,9 @@ fuzz-regressions: fuzz-build
 
 # Fuzzes for FUZZ_SECONDS with FUZZ_JOBS processes sharing one corpus; a
 # crash, hang, sanitizer report or leak stops the run with its input saved in
-# $(FUZZ_BUILD)/artifacts.
+# $(FUZZ_BUILD)/artifacts. libFuzzer's own files go to $(FUZZ_BUILD)/tmp; the
+# whole-run target writes its scratch files to /dev/shm (QUORBEL_FUZZ_SCRATCH
+# chooses another folder).
 fuzz: fuzz-regressions
 	TMPDIR=$(abspath $(FUZZ_BUILD))/tmp $(FUZZ_EXE) $(FUZZ_FLAGS) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
 	  $(FUZZ_BUILD)/corpus-$(FUZZ_TARGET) $(FUZZ_BUILD)/seeds fuzz/regressions

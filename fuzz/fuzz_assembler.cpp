@@ -1,13 +1,15 @@
 // libFuzzer target: assembles arbitrary bytes as a source in a scratch folder
-// (the input layout is in fuzz_input.h), with and without option letters,
-// beside files for BIN lines to include.
+// on a memory file system (the input layout is in fuzz_input.h), with and
+// without option letters, beside files for BIN lines to include.
 //
 // Every run must end normally: a fatal file failure (std::_Exit) inside the
 // scratch folder, a crash, a sanitizer report, a leak or a descriptor left
 // open is a fault, and so is an object or ROM image of the wrong size.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -66,9 +68,32 @@ int descriptorsInScratch(bool print) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace {
+
+bool isMemoryFolder(const char* path) {
+  struct statfs fs;
+  return ::statfs(path, &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::access(path, W_OK | X_OK) == 0;
+}
+
+// Where the scratch folder goes: every run writes a few output files, tens of
+// kilobytes each, so they belong in memory. QUORBEL_FUZZ_SCRATCH when set,
+// else /dev/shm or the temporary folder when either is a memory file system,
+// else the temporary folder.
+std::string scratchBase() {
+  const char* chosen = std::getenv("QUORBEL_FUZZ_SCRATCH");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorbel-fuzz-XXXXXX";
+  std::string temporary = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  if (isMemoryFolder(temporary.c_str())) return temporary;
+  if (isMemoryFolder("/dev/shm")) return "/dev/shm";
+  std::fprintf(stderr, "note: no memory file system for the scratch folder; using %s\n", temporary.c_str());
+  return temporary;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string pattern = scratchBase() + "/quorbel-fuzz-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {

@@ -1,7 +1,5 @@
 #include "driver/file_identity.h"
 
-#include <sys/stat.h>
-
 #include "driver/assembler_state.h"
 #include "driver/file_io.h"
 
@@ -10,10 +8,10 @@ namespace {
 // The device and inode of a name; false when the name does not exist or is
 // a character device.
 bool identify(std::string_view name, uint64_t& device, uint64_t& inode) {
-  struct stat st;
-  if (::stat(std::string(name).c_str(), &st) != 0 || S_ISCHR(st.st_mode)) return false;
-  device = static_cast<uint64_t>(st.st_dev);
-  inode = static_cast<uint64_t>(st.st_ino);
+  FileIdentity id;
+  if (!identifyFile(name, id) || id.characterDevice) return false;
+  device = id.device;
+  inode = id.inode;
   return true;
 }
 

@@ -9,9 +9,79 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/fault_injection.h"
 #include "text/char_scan.h"
 
 namespace {
+
+// Every call of the assembler into the file system goes through these. In
+// the assembler they are the plain calls; in quorbel_faults each is counted
+// first and may fail with a chosen error (fault_injection.h).
+
+// Fails the call with the injected error, if any.
+bool injected(SystemCall call, int fd, const char* name, size_t size = 0) {
+  int error = faultBefore(call, fd, name, size);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+int openFile(const char* name, int flags, mode_t mode = 0) {
+  if (injected((flags & O_CREAT) != 0 ? SystemCall::create : SystemCall::open, -1, name)) return -1;
+  int fd = ::open(name, flags, mode);
+  if (fd >= 0) faultOpened(fd, name);
+  return fd;
+}
+
+ssize_t readFile(int fd, void* data, size_t size) {
+  if (injected(SystemCall::read, fd, nullptr, size)) return -1;
+  return ::read(fd, data, size);
+}
+
+ssize_t writeFile(int fd, const void* data, size_t size) {
+  if (injected(SystemCall::write, fd, nullptr, size)) return -1;
+  return ::write(fd, data, size);
+}
+
+off_t seekFile(int fd, off_t offset) {
+  if (injected(SystemCall::seek, fd, nullptr)) return -1;
+  return ::lseek(fd, offset, SEEK_SET);
+}
+
+int statusOfOpenFile(int fd, struct stat* st) {
+  if (injected(SystemCall::size, fd, nullptr)) return -1;
+  return ::fstat(fd, st);
+}
+
+int statusOfNamedFile(const char* name, struct stat* st) {
+  if (injected(SystemCall::status, -1, name)) return -1;
+  return ::stat(name, st);
+}
+
+// Reads of a file opened without blocking block again (the file has been
+// found to be a regular file).
+int blockingReads(int fd) {
+  if (injected(SystemCall::control, fd, nullptr)) return -1;
+  return ::fcntl(fd, F_SETFL, 0);
+}
+
+int closeFile(int fd) {
+  if (injected(SystemCall::close, fd, nullptr)) return -1;
+  faultClosed(fd);
+  return ::close(fd);
+}
+
+// Opens a file for reading without waiting for a writer (a named pipe) or a
+// device; true with the file's status when it is a regular file that reads
+// block as usual. Nothing stays open otherwise.
+bool openRegularFile(const char* name, int& fd, struct stat& st) {
+  fd = openFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (statusOfOpenFile(fd, &st) == 0 && S_ISREG(st.st_mode) && blockingReads(fd) == 0) return true;
+  (void)closeFile(fd);
+  fd = -1;
+  return false;
+}
 
 // The output files that are open, so that a run that stops early still hands
 // over what it had written to them. This is the fatal stop's own bookkeeping:
@@ -51,7 +121,7 @@ const char* verb(FileOp op) {
 // Writes all of data to fd; false with errno set when that is not possible.
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
+    ssize_t n = writeFile(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -69,7 +139,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 // Reads what one call gives, again after an interruption; -1 on failure.
 ssize_t readSome(int fd, void* data, size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd, data, size);
+    ssize_t n = readFile(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     return n;
   }
@@ -84,11 +154,29 @@ ssize_t readSome(int fd, void* data, size_t size) {
   size_t n = line.size() < sizeof(text) - 1 ? line.size() : sizeof(text) - 1;
   std::memcpy(text, line.data(), n);
   text[n++] = '\n';
-  (void)!::write(2, text, n);
+  (void)!::write(2, text, n);  // the message itself: never counted
   std::_Exit(status);
 }
 
+FileIdentity identityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.inode = static_cast<uint64_t>(st.st_ino);
+  id.size = static_cast<int64_t>(st.st_size);
+  id.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  id.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  id.characterDevice = S_ISCHR(st.st_mode);
+  return id;
+}
+
 }  // namespace
+
+bool identifyFile(std::string_view name, FileIdentity& identity) {
+  struct stat st;
+  if (statusOfNamedFile(std::string(name).c_str(), &st) != 0) return false;
+  identity = identityOf(st);
+  return true;
+}
 
 void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
   failFileOperation(op, name, std::string_view(errorNumber != 0 ? std::strerror(errorNumber) : "unknown error"));
@@ -139,7 +227,7 @@ OutputFile::~OutputFile() { forget(this); }
 
 void OutputFile::create(std::string_view name) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = openFile(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) failFileOperation(FileOp::create, name_, errno);
   owned_ = true;
   used_ = 0;
@@ -191,7 +279,7 @@ void OutputFile::close() {
   int fd = fd_;
   fd_ = -1;
   forget(this);
-  if (owned_ && ::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
+  if (owned_ && closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
 void OutputFile::flushQuietly() {
@@ -206,24 +294,19 @@ void OutputFile::abandon() {
 }
 
 ByteFile::~ByteFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)closeFile(fd_);
 }
 
 void ByteFile::openWith(std::string_view name, int flags, FileOp op) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
+  fd_ = openFile(name_.c_str(), flags | O_CLOEXEC, 0666);
   if (fd_ < 0) failFileOperation(op, name_, errno);
 }
 
 bool ByteFile::tryOpen(std::string_view name) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
   struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
-  ::close(fd_);
-  fd_ = -1;
-  return false;
+  return openRegularFile(name_.c_str(), fd_, st);
 }
 
 void ByteFile::openForReading(std::string_view name) { openWith(name, O_RDONLY, FileOp::open); }
@@ -232,12 +315,12 @@ void ByteFile::create(std::string_view name) { openWith(name, O_WRONLY | O_CREAT
 
 int64_t ByteFile::size() {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) failFileOperation(FileOp::size, name_, errno);
+  if (statusOfOpenFile(fd_, &st) != 0) failFileOperation(FileOp::size, name_, errno);
   return static_cast<int64_t>(st.st_size);
 }
 
 void ByteFile::seek(int64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+  if (seekFile(fd_, static_cast<off_t>(offset)) != static_cast<off_t>(offset))
     failFileOperation(FileOp::seek, name_, errno);
 }
 
@@ -265,18 +348,20 @@ void ByteFile::close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
+  if (closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
-bool SourceReader::open(std::string_view name) {
+bool SourceReader::open(std::string_view name, bool firstPass) {
   name_.assign(name);
-  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    return false;
+  if (!openRegularFile(name_.c_str(), fd_, st)) return false;
+  // A source that is no longer the file the first pass read would give a
+  // program of two different texts.
+  FileIdentity now = identityOf(st);
+  if (firstPass) {
+    identity_ = now;
+  } else if (now != identity_) {
+    failFileOperation(FileOp::read, name_, "it changed during the assembly");
   }
   pos_ = end_ = 0;
   atEnd_ = false;
@@ -372,5 +457,5 @@ void SourceReader::close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
+  if (closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }

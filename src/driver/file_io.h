@@ -33,6 +33,20 @@ inline constexpr int kOutOfMemoryStatus = 9;
 // run the same way as a failed file operation.
 [[noreturn]] void failOutOfMemory(std::string_view what);
 
+// What tells one file from another (device and inode), and a file from its
+// later self (size and time of the last change too).
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool characterDevice = false;  // /dev/null, /dev/full, a terminal
+  bool sameFileAs(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file of that name (a link is followed); false when
+// there is none or it cannot be looked up.
+bool identifyFile(std::string_view name, FileIdentity& identity);
+
 // A file written through a buffer. Every failure ends the run.
 class OutputFile {
  public:
@@ -83,7 +97,7 @@ class ByteFile {
   ~ByteFile();
 
   // False, with nothing open, when the file cannot be opened for reading or
-  // is no regular file.
+  // is no regular file. A named pipe or a device is never waited for.
   bool tryOpen(std::string_view name);
   void openForReading(std::string_view name);
   void openForUpdate(std::string_view name);  // reading and writing, kept as it is
@@ -118,8 +132,11 @@ class SourceReader {
  public:
   static constexpr size_t kLineLength = Text::kCapacity;
 
-  // False when the file cannot be opened for reading (or is a folder).
-  bool open(std::string_view name);
+  // False when the file cannot be opened for reading or is no regular file
+  // (a named pipe is not waited for). The first pass notes the file's
+  // identity; a later pass that finds another file, or the file changed,
+  // stops the run (read: "it changed during the assembly").
+  bool open(std::string_view name, bool firstPass = true);
   bool readLine(Text& line);  // false at the end of the text
   // The same; the view is valid until the next call.
   bool readLine(std::string_view& line);
@@ -140,5 +157,6 @@ class SourceReader {
   bool lostCode_ = false;
   Text pending_;  // a line that runs across a refill of the buffer
   std::string name_;
+  FileIdentity identity_;  // as the first pass found the file
   unsigned char buffer_[1 << 16];
 };

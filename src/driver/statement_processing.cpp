@@ -161,8 +161,8 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
 }
 
 PassStatus runPass() {
-  if (!state.sourceFile.open(state.sourceName)) return PassStatus::sourceUnreadable;
-  state.lineNumber = 0;
+  state.lineNumber = 0;  // a source that cannot be read is reported in line 0
+  if (!state.sourceFile.open(state.sourceName, state.pass == 0)) return PassStatus::sourceUnreadable;
   state.location = state.origin;
   std::string_view line;
   while (state.sourceFile.readLine(line)) {

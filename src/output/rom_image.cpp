@@ -68,7 +68,14 @@ void buildRomImage() {
   block[2] = static_cast<unsigned char>(units & 0xFF);
   rom.write(block, kCopierHeader);
 
-  for (size_t n = object.read(block, kBank); n > 0; n = object.read(block, kBank)) rom.write(block, n);
+  // Exactly the size measured: a file that grew meanwhile (written to through
+  // another name) is not followed.
+  for (int64_t left = padded; left > 0;) {
+    size_t n = left < static_cast<int64_t>(kBank) ? static_cast<size_t>(left) : kBank;
+    object.readExactly(block, n);
+    rom.write(block, n);
+    left -= static_cast<int64_t>(n);
+  }
   object.close();
   rom.close();
 }

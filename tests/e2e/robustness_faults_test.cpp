@@ -1,5 +1,5 @@
 // Faults of the BIN files: files that cannot be opened, that give fewer bytes
-// than their size said, or that vanish between the passes. One that cannot be
+// than their size said. One that cannot be
 // opened is a source error; a failed read ends the run with "QUORBEL: cannot
 // read <file>: <reason>" on standard error and the read's exit status.
 #include <fcntl.h>
@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -66,86 +65,6 @@ TEST(RobustnessFaults, BinFileShorterThanItsSize) {
   // The run stopped in pass 2: no summary of pass 2, no ROM image.
   EXPECT_EQ(r.out.find("Pass 2:"), std::string::npos);
   EXPECT_FALSE(dir.exists("prog.smc"));
-}
-
-// Drives a source that is a named pipe, one pass at a time: the assembler
-// opens the source once per pass and reads it to its end, so the test can
-// change the folder between two passes. inotify tells when a pass has closed
-// the source.
-class PassByPass {
- public:
-  PassByPass(const std::string& fifo, pid_t child) : fifo_(fifo), child_(child) {
-    watch_ = ::inotify_init1(IN_CLOEXEC);
-    if (watch_ >= 0) ::inotify_add_watch(watch_, fifo.c_str(), IN_CLOSE_NOWRITE);
-  }
-  ~PassByPass() {
-    if (watch_ >= 0) ::close(watch_);
-  }
-  bool ready() const { return watch_ >= 0; }
-
-  // Waits (at most 20 s) for the next pass to open the source, hands it the
-  // text and waits for the pass to close it.
-  bool feed(const std::string& text) {
-    int fd = -1;
-    for (int waited = 0; fd < 0; waited += 5) {
-      fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);  // fails while no pass reads
-      if (fd >= 0) break;
-      if (waited > 20000 || ::waitpid(child_, nullptr, WNOHANG) != 0) return false;
-      ::usleep(5000);
-    }
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    pollfd p{watch_, POLLIN, 0};
-    if (!written || ::poll(&p, 1, 20000) != 1) return false;
-    char events[4096];
-    return ::read(watch_, events, sizeof events) > 0;
-  }
-
- private:
-  std::string fifo_;
-  pid_t child_;
-  int watch_ = -1;
-};
-
-// A BIN file that vanishes between pass 1 and pass 2: pass 2 reports it and
-// places nothing; the run completes and its outputs stay consistent.
-TEST(RobustnessFaults, BinFileThatVanishesBetweenPasses) {
-  TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.file("prog.asm").c_str(), 0644), 0);
-  dir.write("GFX.BIN", std::string(100, 'x'));
-  const std::string source = " BIN GFX.BIN\r\nAFTER NOP\r\n";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    std::string exe = QUORBEL_EXE, src = "prog.asm";
-    char* argv[] = {exe.data(), src.data(), nullptr};
-    ::execv(exe.c_str(), argv);
-    ::_exit(127);
-  }
-  PassByPass passes(dir.file("prog.asm"), pid);
-  bool fed = passes.ready() && passes.feed(source) && passes.feed(source);  // passes 0 and 1
-  // Pass 1 has closed the source; pass 2 is about to open it.
-  EXPECT_EQ(::unlink(dir.file("GFX.BIN").c_str()), 0);
-  fed = fed && passes.feed(source);
-  if (!fed) ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(fed);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);  // pass 2 reported the file
-
-  std::string log = dir.read("prog.err");
-  EXPECT_NE(log.find("Pass 1: 2 Lines, 0 Errors, 1 Labels\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Pass 2ERROR in line 1: Error reading binary file GFX.BIN\r\n"), std::string::npos) << log;
-  // The object holds no byte of the vanished file, and the image matches the object.
-  std::string obj = dir.read("prog.obj"), smc = dir.read("prog.smc");
-  ASSERT_EQ(obj.size(), 32768u);
-  EXPECT_EQ(static_cast<unsigned char>(obj[0]), 0xEA);
-  EXPECT_EQ(smc.size(), obj.size() + 512);
-  EXPECT_EQ(smc.substr(512), obj);
 }
 
 }  // namespace
