@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Generate one benchmark program twice: in QUORBEL's language and in 64tass's.
 
-    gen.py LINES OUTDIR [--seed N] [--name STEM]
+    gen.py LINES OUTDIR [--seed N] [--name STEM] [--bins]
 
 writes OUTDIR/STEM.asm (QUORBEL, CR LF lines) and OUTDIR/STEM.s (64tass,
-assembled with `64tass --m65816 -f`).  STEM defaults to b<LINES>.
+assembled with `64tass --m65816 -f`).  STEM defaults to b<LINES>, or
+bin<LINES> with --bins, which writes a program of BIN lines only (the
+cost of one BIN line), in the same banks and with the same header.
 
 The program is LoROM: code and data fill $8000-$FFFF of bank after bank,
 the internal cartridge header sits at $00FFC0-$00FFFF, and a PAD closes every
@@ -577,6 +579,8 @@ class Generator:
 
     def bank_end(self):
         b = self.bank()
+        if b == 0xFF:
+            sys.exit("the program outgrows the 24-bit address space; use fewer lines")
         nxt = ((b + 1) & 0xFF) << 16 | 0x8000
         if b == (ORIGIN >> 16) & 0xFF:
             self.header()
@@ -675,6 +679,34 @@ class Generator:
                 self.equ_line()
             else:
                 self.blank_line()
+        if not self.header_done:
+            self.header()
+        while len(self.items) < self.target:
+            self.comment_line()
+
+    def generate_bins(self):
+        """Nothing but BIN lines of the two smaller tile files, named in
+        either case, and what closes each bank."""
+        rng = self.rng
+        self.header_done = False
+        self.put("; benchmark program of BIN lines, %d lines" % self.target,
+                 '        .cpu "65816"')
+        self.put("        ORG $%06X" % ORIGIN, "        * = $000000")
+        self.put("        NAM %s" % TITLE, "        .logical $%06X" % ORIGIN)
+        self.put("        COU %d" % COUNTRY, "        .as")
+        self.put("        VER %d" % VERSION, "        .xs")
+        self.label_line()
+        names = ("TILES0.BIN", "TILES1.BIN")
+        reserve = 24
+        while len(self.items) < self.target - reserve:
+            low = self.loc & 0xFFFF
+            if low > (0xFFC0 - 160 if self.bank() == 0 else 0xFFFF - 160):
+                self.bank_end()
+                continue
+            name = rng.choice(names)
+            q = "        BIN %s" % (name if rng.random() < 0.5 else name.lower())
+            self.put(q, '        .binary "%s"' % name)
+            self.loc += len(BINARIES[name])
         if not self.header_done:
             self.header()
         while len(self.items) < self.target:
@@ -1073,10 +1105,15 @@ def main():
     ap.add_argument("outdir")
     ap.add_argument("--seed", type=int, default=65816)
     ap.add_argument("--name")
+    ap.add_argument("--bins", action="store_true",
+                    help="a program of BIN lines only")
     args = ap.parse_args()
-    stem = args.name or "b%d" % args.lines
+    stem = args.name or ("bin%d" if args.bins else "b%d") % args.lines
     g = Generator(args.lines, args.seed)
-    g.generate()
+    if args.bins:
+        g.generate_bins()
+    else:
+        g.generate()
     os.makedirs(args.outdir, exist_ok=True)
     g.write(os.path.join(args.outdir, stem + ".asm"),
             os.path.join(args.outdir, stem + ".s"))

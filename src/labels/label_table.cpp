@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,7 @@
 // search in definition order finds.
 namespace {
 
+// Tables start on a cache line, so that a 32-byte entry never straddles two.
 // Large tables are placed on huge pages where the system offers them: a
 // lookup lands anywhere in them, and small pages would cost a page-table
 // walk on most lookups of a big program.
@@ -28,6 +30,7 @@ struct TableAllocator {
   template <typename U>
   TableAllocator(const TableAllocator<U>&) {}
   static constexpr size_t kHuge = 2u << 20;
+  static constexpr size_t kLine = 64;
   T* allocate(size_t n) {
     size_t bytes = n * sizeof(T);
     void* p = nullptr;
@@ -36,7 +39,7 @@ struct TableAllocator {
       p = std::aligned_alloc(kHuge, rounded);
       if (p != nullptr) ::madvise(p, rounded, MADV_HUGEPAGE);
     }
-    if (p == nullptr) p = std::malloc(bytes);
+    if (p == nullptr) p = std::aligned_alloc(kLine, (bytes + kLine - 1) / kLine * kLine);
     if (p == nullptr) failOutOfMemory("the label table");
     return static_cast<T*>(p);
   }
@@ -48,8 +51,18 @@ struct TableAllocator {
 };
 
 std::vector<LabelEntry, TableAllocator<LabelEntry>> entries;
-std::vector<int32_t, TableAllocator<int32_t>> slots;  // open addressing; -1 is an empty slot
+// Open addressing with linear probing, at most half full. A slot holds the
+// entry's index in its low bits and, above them, the same bits of the name's
+// hash (a tag): a probe that meets another name is told so by the slot alone
+// and does not touch the entry. The index needs no more bits than the slot
+// position (entries are at most half the slots), so the tag is what the slot
+// mask leaves: fewer bits as the table grows, none at 2^32 slots, where every
+// probe compares the entry. An empty slot holds all ones, which no index
+// reaches: its top bit within the index bits is always zero.
+std::vector<uint32_t, TableAllocator<uint32_t>> slots;
+constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 size_t slotMask = 0;
+uint32_t tagMask = 0;
 
 // Names are at most 18 characters, kept as three zero-padded 8-byte words.
 struct NameWords {
@@ -105,16 +118,19 @@ uint32_t hashName(const NameWords& k, int n) {
 
 uint32_t hashName(const LabelEntry& e) { return hashName(wordsOf(e.name), e.nameLength); }
 
+void placeInIndex(uint32_t hash, size_t index) {
+  size_t s = hash & slotMask;
+  while (slots[s] != kEmptySlot) s = (s + 1) & slotMask;
+  slots[s] = (hash & tagMask) | static_cast<uint32_t>(index);
+}
+
 void rebuildIndex(size_t slotCount) {
-  slots.assign(slotCount, -1);
+  slots.assign(slotCount, kEmptySlot);
   slotMask = slotCount - 1;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const LabelEntry& e = entries[i];
-    size_t s = hashName(e) & slotMask;
-    // Names in the table are unique, so no comparison is needed here.
-    while (slots[s] >= 0) s = (s + 1) & slotMask;
-    slots[s] = static_cast<int32_t>(i);
-  }
+  tagMask = static_cast<uint32_t>(~static_cast<uint64_t>(slotMask));
+  // A name entered again is placed after its first entry in its probe chain,
+  // so a lookup still meets the first entry first.
+  for (size_t i = 0; i < entries.size(); ++i) placeInIndex(hashName(entries[i]), i);
 }
 
 // Key: the first 18 characters, upper-cased, into a zeroed 24-byte buffer.
@@ -148,14 +164,19 @@ int32_t findLabel(std::string_view name) {
   char key[LabelEntry::kNameStorage] = {};
   int n = makeKey(name, key);
   NameWords k = wordsOf(key);
-  size_t s = hashName(k, n) & slotMask;
+  uint32_t hash = hashName(k, n);
+  uint32_t tag = hash & tagMask;
+  size_t s = hash & slotMask;
   for (;;) {
-    int32_t i = slots[s];
-    if (i < 0) return -1;
-    const LabelEntry& e = entries[static_cast<size_t>(i)];
-    if (e.nameLength == n) {
-      NameWords f = wordsOf(e.name);
-      if (f.w[0] == k.w[0] && f.w[1] == k.w[1] && f.w[2] == k.w[2]) return i;
+    uint32_t v = slots[s];
+    if (v == kEmptySlot) return -1;
+    if ((v & tagMask) == tag) {
+      size_t i = v & static_cast<uint32_t>(slotMask);
+      const LabelEntry& e = entries[i];
+      if (e.nameLength == n) {
+        NameWords f = wordsOf(e.name);
+        if (f.w[0] == k.w[0] && f.w[1] == k.w[1] && f.w[2] == k.w[2]) return static_cast<int32_t>(i);
+      }
     }
     s = (s + 1) & slotMask;
   }
@@ -172,14 +193,12 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
   bool fresh = findLabel(e.nameView()) < 0;
   entries.push_back(e);
   state.labelCount = static_cast<int32_t>(entries.size());
-  if (!fresh) return;
-  if (entries.size() * 2 > slots.size()) {
+  // The index grows with every entry, a repeated name's too: an index must
+  // stay below half the slot count to leave room for the tag.
+  if (entries.size() * 2 > slots.size())
     rebuildIndex(slots.size() * 2);
-    return;
-  }
-  size_t s = hashName(e) & slotMask;
-  while (slots[s] >= 0) s = (s + 1) & slotMask;
-  slots[s] = state.labelCount - 1;
+  else if (fresh)
+    placeInIndex(hashName(e), entries.size() - 1);
 }
 
 LabelEntry& labelAt(int32_t index) { return entries[static_cast<size_t>(index)]; }

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
+// 32 bytes, so that in the table's 64-byte aligned array no entry straddles
+// two cache lines.
 struct LabelEntry {
   static constexpr int kNameLength = 18;
   // The name, padded with zero bytes to three 8-byte words.
   static constexpr int kNameStorage = 24;
   char name[kNameStorage];
-  uint8_t nameLength;
   int32_t value;
+  uint8_t nameLength;
   // 0 not in use, 1 defined in pass 1, 129 defined in pass 1 with a
   // provisional value, 2 confirmed in pass 2.
   uint8_t state;
@@ -19,6 +21,7 @@ struct LabelEntry {
 
   std::string_view nameView() const { return std::string_view(name, nameLength); }
 };
+static_assert(sizeof(LabelEntry) == 32);
 
 inline constexpr uint8_t kLabelUnused = 0;
 inline constexpr uint8_t kLabelDefined = 1;

@@ -2,8 +2,22 @@
 // statement's bytes in the object file.
 #pragma once
 
-#include <string>
+#include <cstddef>
+
+#include "text/text.h"
+
+// Room for the longest listing line and its line end: the line number (at
+// most 11 characters), a space, the location (6), two spaces, the code
+// text, two spaces, the label, operation and operand fields, "; " and the
+// comment, each field at most one text long, and CR LF.
+inline constexpr size_t kListingLineCapacity =
+    11 + 1 + 6 + 2 + Text::kCapacity + 2 + 3 * Text::kCapacity + 2 + Text::kCapacity + 2;
+
+// The room formatListingLine needs: the line and 16 characters of slack.
+inline constexpr size_t kListingLineRoom = kListingLineCapacity + 16;
 
 void emitLine();
-// The listing line of the current statement, without its line end.
-void formatListingLine(std::string& out);
+// Writes the listing line of the current statement, without its line end,
+// at out, which has room for kListingLineRoom characters; returns its
+// length.
+size_t formatListingLine(char* out);

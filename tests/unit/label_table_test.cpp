@@ -150,4 +150,19 @@ TEST(LabelTable, HoldsMoreThan8193LabelsWithIndicesBeyond16Bits) {
   EXPECT_EQ(findLabel("L100000"), -1);
 }
 
+TEST(LabelTable, RepeatedNamesBeyondTheIndexSizeKeepEveryNameReachable) {
+  // Entries of one repeated name outnumber the slots the table starts with;
+  // the names entered after them must still be found, and the repeated name
+  // at its first entry.
+  AssemblerFixture fx;
+  const int repeats = 40000;
+  addLabel("SAME", 1, 1);
+  for (int i = 1; i < repeats; ++i) addLabel("same", i, 1);
+  for (int i = 0; i < 1000; ++i) addLabel(numbered("N", i), i, 1);
+  ASSERT_EQ(state.labelCount, repeats + 1000);
+  EXPECT_EQ(findLabel("SAME"), 0);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(findLabel(numbered("n", i)), repeats + i) << i;
+  EXPECT_EQ(findLabel("N1000"), -1);
+}
+
 }  // namespace

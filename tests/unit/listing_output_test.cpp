@@ -3,6 +3,7 @@
 // taken from codeText.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "driver/assembler_state.h"
@@ -39,6 +40,9 @@ TEST(ListingOutput, ColumnLayout) {
       {4, 0x008000, "01 02 03 04 05 ", "T", "DCB", "1,2,3,4,5", "",
        "     4 008000  01 02 03 04 05   T               DCB    1,2,3,4,5       "},
       {1234567, 0x018000, "", "X", "", "", "", "1234567 018000                X                                      "},
+      {999999, 0x018000, "", "X", "", "", "", "999999 018000                X                                      "},
+      {100000, 0x0, "", "", "", "", "", "100000 000000                                                       "},
+      {0, 0x0F0F0F, "", "", "", "", "", "     0 0F0F0F                                                       "},
       // Only the low 24 bits of the location are shown.
       {9, 0x1008002, "", "", "", "", "", "     9 008002                                                       "},
       {10, 0x00ABCD, "", "lower:", "nop", "", "",
@@ -54,10 +58,27 @@ TEST(ListingOutput, ColumnLayout) {
     state.operationField = c.operation;
     state.operandField = c.operand;
     state.commentField = c.comment;
-    std::string line;
-    formatListingLine(line);
-    EXPECT_EQ(line, c.expected);
+    char line[kListingLineRoom];
+    EXPECT_EQ(std::string(line, formatListingLine(line)), c.expected);
   }
+}
+
+TEST(ListingOutput, LongestLineFitsItsBuffer) {
+  // Every field a whole text long and the longest line number: nothing is
+  // cut, and the fields follow each other with no padding left.
+  AssemblerFixture fx;
+  const std::string code(255, 'C'), label(255, 'L'), operation(255, 'O'), operand(255, 'P'), comment(255, 'R');
+  state.lineNumber = INT32_MIN;
+  state.location = 0x7FFFFFFF;
+  state.codeText = Text(code);
+  state.labelField = Text(label);
+  state.operationField = Text(operation);
+  state.operandField = Text(operand);
+  state.commentField = Text(comment);
+  const std::string expected = "-2147483648 FFFFFF  " + code + "  " + label + operation + operand + "; " + comment;
+  ASSERT_EQ(expected.size() + 2, kListingLineCapacity);
+  char line[kListingLineRoom];
+  EXPECT_EQ(std::string(line, formatListingLine(line)), expected);
 }
 
 // The output files of one emitLine call.
