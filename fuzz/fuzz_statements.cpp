@@ -273,7 +273,7 @@ void checkHeaderFilter(std::string_view line) {
   bool holds = false;
   for (size_t i = 0; i + 3 <= line.size() && !holds; ++i) {
     std::string word = upperAscii(std::string(line.substr(i, 3)));
-    holds = word == "ORG" || word == "NAM" || word == "COU" || word == "VER";
+    holds = word == "ORG" || word == "NAM" || word == "COU" || word == "VER" || word == "CLU";
   }
   check(mayHoldHeaderWord(line.data(), line.size()) == holds, "the header-word filter differs from a plain search");
   check(mayHoldHeaderWordScalar(line.data(), line.size()) == holds,

@@ -355,3 +355,14 @@ void SourceReader::close() {
   fd_ = -1;
   if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
+
+bool SourceReader::isRegularFile() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SourceReader::isSameFile(const SourceReader& other) const {
+  struct stat a, b;
+  if (fd_ < 0 || other.fd_ < 0 || ::fstat(fd_, &a) != 0 || ::fstat(other.fd_, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

@@ -122,6 +122,12 @@ class SourceReader {
   void close();
   bool isOpen() const { return fd_ >= 0; }
   void abandon() { fd_ = -1; }
+  // The name it was opened under.
+  const std::string& name() const { return name_; }
+  // Whether the open file is a regular file.
+  bool isRegularFile() const;
+  // Whether both are open on the same file (its device and inode).
+  bool isSameFile(const SourceReader& other) const;
 
  private:
   bool fill();
