@@ -30,11 +30,8 @@ void resetAssemblerState() {
     t->clear();
   s.sourceFile.abandon();
   // The included files are the assembler's own, never a test's.
-  for (IncludeLevel& level : s.includes) {
-    level.file.close();
-    level.name.clear();
-    level.outerLineNumber = 0;
-  }
+  for (std::unique_ptr<IncludeLevel>& level : s.includes)
+    if (level != nullptr) level->file.close();
   s.includeDepth = 0;
   s.includeOpened = false;
   s.objectFile.abandon();

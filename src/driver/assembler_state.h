@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "driver/file_io.h"
 #include "text/text.h"
@@ -21,9 +22,9 @@ inline constexpr int kIncludeLevels = 16;
 
 // A file read by INCLUDE, one level below the file that holds its INCLUDE line.
 struct IncludeLevel {
-  SourceReader file;
   Text name;                    // as its INCLUDE line wrote it, quotes removed
   int32_t outerLineNumber = 0;  // the line of its INCLUDE line in the file above
+  SourceReader file;
 };
 
 struct AssemblerState {
@@ -54,8 +55,10 @@ struct AssemblerState {
   // The files that INCLUDE opened: includes[0] is read from the source;
   // includeDepth of them are being read (0 while the source is). A statement
   // that opens includes[includeDepth] sets includeOpened; the pass reads that
-  // file from the next line on.
-  IncludeLevel includes[kIncludeLevels];
+  // file from the next line on. A level (its reader holds a 64 KiB buffer) is
+  // allocated when it is first used and kept to the end of the run, so a
+  // source without INCLUDE costs none.
+  std::unique_ptr<IncludeLevel> includes[kIncludeLevels];
   int includeDepth = 0;
   bool includeOpened = false;
   OutputFile objectFile, errorLog, listingFile, screen;

@@ -19,7 +19,7 @@ void reportError(std::string_view message, std::string_view appended, std::strin
   put(decimalText(state.lineNumber).view());
   if (state.includeDepth > 0) {
     put(msg::kErrorFileInfix);
-    put(state.includes[state.includeDepth - 1].name.view());
+    put(state.includes[state.includeDepth - 1]->name.view());
   }
   put(": ");
   put(text.view());

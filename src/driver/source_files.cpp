@@ -20,7 +20,7 @@ std::string_view unquoted(const Text& operand) {
 bool isBeingRead(const SourceReader& file) {
   if (file.isSameFile(state.sourceFile)) return true;
   for (int i = 0; i < state.includeDepth; ++i)
-    if (file.isSameFile(state.includes[i].file)) return true;
+    if (file.isSameFile(state.includes[i]->file)) return true;
   return false;
 }
 
@@ -31,13 +31,13 @@ void reportInPasses1And2(std::string_view message, std::string_view name = {}) {
 }  // namespace
 
 SourceReader& currentSourceFile() {
-  return state.includeDepth == 0 ? state.sourceFile : state.includes[state.includeDepth - 1].file;
+  return state.includeDepth == 0 ? state.sourceFile : state.includes[state.includeDepth - 1]->file;
 }
 
 std::string_view currentFolder() {
   std::string_view name = state.includeDepth == 0
                               ? state.sourceName.view()
-                              : std::string_view(state.includes[state.includeDepth - 1].file.name());
+                              : std::string_view(state.includes[state.includeDepth - 1]->file.name());
   return name.substr(0, static_cast<size_t>(fileNameStart(name)));
 }
 
@@ -54,7 +54,9 @@ void includeSource() {
     reportInPasses1And2(msg::kIncludeTooDeep);
     return;
   }
-  IncludeLevel& level = state.includes[state.includeDepth];
+  std::unique_ptr<IncludeLevel>& slot = state.includes[state.includeDepth];
+  if (slot == nullptr) slot = std::make_unique<IncludeLevel>();
+  IncludeLevel& level = *slot;
   level.file.close();  // opened by a statement whose file was never read
   state.includeOpened = false;
   auto tryOpen = [&level](std::string_view path) {
@@ -78,7 +80,7 @@ void includeSource() {
 }
 
 void enterInclude() {
-  state.includes[state.includeDepth].outerLineNumber = state.lineNumber;
+  state.includes[state.includeDepth]->outerLineNumber = state.lineNumber;
   ++state.includeDepth;
   state.includeOpened = false;
   state.lineNumber = 0;
@@ -86,5 +88,5 @@ void enterInclude() {
 
 void leaveInclude() {
   --state.includeDepth;
-  state.lineNumber = state.includes[state.includeDepth].outerLineNumber;
+  state.lineNumber = state.includes[state.includeDepth]->outerLineNumber;
 }
