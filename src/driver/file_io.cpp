@@ -356,6 +356,13 @@ void SourceReader::close() {
   if (::close(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
+bool isRegularFileName(std::string_view name) {
+  static std::string path;  // reused: no allocation once it has grown
+  path.assign(name);
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool SourceReader::isRegularFile() const {
   struct stat st;
   return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);

@@ -103,6 +103,10 @@ class ByteFile {
   std::string name_;
 };
 
+// Whether the name is that of a regular file: a folder, a device or a pipe is
+// none. Asked before a file is opened whose reading might otherwise wait.
+bool isRegularFileName(std::string_view name);
+
 // Reads a DOS text file line by line. CR LF, LF alone and CR alone each end a
 // line; character 26 ends the text; a line longer than 255 characters is cut
 // and the rest of it skipped. A UTF-8 byte order mark (EF BB BF) at the start

@@ -59,8 +59,9 @@ void includeSource() {
   IncludeLevel& level = *slot;
   level.file.close();  // opened by a statement whose file was never read
   state.includeOpened = false;
+  // A device or a pipe is not opened at all: its reading could wait forever.
   auto tryOpen = [&level](std::string_view path) {
-    if (!level.file.open(path)) return false;
+    if (!isRegularFileName(path) || !level.file.open(path)) return false;
     if (level.file.isRegularFile()) return true;
     level.file.close();
     return false;

@@ -6,6 +6,7 @@
 // listing. Every case checks the whole folder after the run: the inputs
 // unchanged and every output file's content.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -414,6 +415,22 @@ TEST(Include, Listing) {
       {"-s", inputs, "", {"-s", "prog"}, 0, outputsOf("prog.", log, "EA 01 EA"), screen(listing)},
   };
   for (const RunCase& c : cases) checkRun(c);
+}
+
+// A pipe and a device are no source files: neither is opened, so no read
+// waits for a writer or runs without end.
+TEST(Include, PipesAndDevicesAreNotRead) {
+  TempDir dir;
+  const std::string source = " INCLUDE pipe\r\n INCLUDE /dev/zero\r\n NOP\r\n";
+  dir.write("prog.asm", source);
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  RunResult r = runQuorbel(dir.path(), {"prog"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> errors = {errorAt(1, kCannotOpen + "pipe"), errorAt(2, kCannotOpen + "/dev/zero")};
+  Files expected = outputsOf("prog.", logOf(3, 0, errors, errors, "008000-008001"), "EA");
+  expected["prog.asm"] = source;
+  EXPECT_EQ(filesBelow(dir.path()), expected);
 }
 
 // A file that opens but cannot be read stops the run as a failed read of the
