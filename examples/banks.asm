@@ -22,11 +22,7 @@
         COU 1
         VER 1
 
-INIDISP  EQU $2100      ; display control: bit 7 forced blank, bits 0-3 brightness
-CGADD    EQU $2121      ; palette (CGRAM) address
-CGDATA   EQU $2122      ; palette data: low byte, then high byte
-NMITIMEN EQU $4200      ; interrupt enable
-HDMAEN   EQU $420C      ; HDMA channel enable
+        INCLUDE snes.inc        ; the hardware register names (INIDISP, CGADD, ...)
 
 MARKER    EQU $7E0000   ; "set-up done"
 SUMRES    EQU $7E0002   ; result of SUMBYTES

@@ -15,10 +15,9 @@
 ; - Expressions have no parentheses; "<" and ">" in front select the low and the high byte.
 
 ; --- Hardware registers ---------------------------------------------------------------
-INIDISP  EQU $2100      ; screen display: bit 7 forced blank, bits 0-3 brightness
-CGADD    EQU $2121      ; palette (CGRAM) address
-CGDATA   EQU $2122      ; palette data: written twice, low byte then high byte
-NMITIMEN EQU $4200      ; interrupt enable: vertical blank NMI, timer IRQs, joypad read
+; INIDISP, CGADD, CGDATA, NMITIMEN and the other register names: their lines are read
+; from snes.inc, beside this file, in place of the INCLUDE line.
+        INCLUDE snes.inc
 
 ; --- Constants ------------------------------------------------------------------------
 BACKDROP EQU $5186      ; backdrop colour %0BBBBBGGGGGRRRRR: red 6, green 12, blue 20

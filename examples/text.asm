@@ -1,15 +1,15 @@
 ; text.asm - draws a few lines of text on SNES background 1.
 ;
-; Shows: EQU names for the hardware registers, BIN to include the font tiles
+; Shows: INCLUDE for the hardware register names, BIN to include the font tiles
 ; (font.bin, written by make_font.py), DCW tables (the palette and the list of
 ; text lines), DCB strings, a DMA transfer, 16-bit index registers with an
 ; 8-bit accumulator, and the cartridge header and vectors that the program
 ; places itself.
 ;
-; Assemble it from this folder, since BIN looks for font.bin in the current
-; directory:
+; Assemble it from any folder: INCLUDE and BIN find snes.inc and font.bin
+; beside this file:
 ;
-;     cd examples && ../build/quorbel text.asm
+;     build/quorbel examples/text.asm
 ;
 ; When its set-up is done the program writes $A5 to $7E0000 and then waits
 ; in an endless loop.
@@ -19,27 +19,10 @@
         COU 1                   ; country code in the header: 1 = North America
         VER 1                   ; version 1.0 (the header holds VER - 1)
 
-; Hardware registers. Names are defined before the code that uses them, so
-; that both passes give every instruction the same size.
-INIDISP  EQU $2100      ; display control: bit 7 forced blank, bits 0-3 brightness
-BGMODE   EQU $2105      ; background mode
-BG1SC    EQU $2107      ; BG1 tile map address and size
-BG12NBA  EQU $210B      ; BG1 and BG2 tile data address
-VMAIN    EQU $2115      ; VRAM address increment mode
-VMADDL   EQU $2116      ; VRAM word address, low byte (high byte at $2117)
-VMDATAL  EQU $2118      ; VRAM data, low byte
-VMDATAH  EQU $2119      ; VRAM data, high byte
-CGADD    EQU $2121      ; palette (CGRAM) address
-CGDATA   EQU $2122      ; palette data: low byte, then high byte
-TM       EQU $212C      ; layers on the main screen
-NMITIMEN EQU $4200      ; interrupt enable
-MDMAEN   EQU $420B      ; DMA channel enable
-HDMAEN   EQU $420C      ; HDMA channel enable
-DMAP0    EQU $4300      ; DMA channel 0: transfer mode
-BBAD0    EQU $4301      ; DMA channel 0: destination register ($21xx)
-A1T0L    EQU $4302      ; DMA channel 0: source address (low, high)
-A1B0     EQU $4304      ; DMA channel 0: source bank
-DAS0L    EQU $4305      ; DMA channel 0: byte count (low, high)
+; The hardware register names (INIDISP, VMADDL, DMAP0, ...) come from snes.inc,
+; beside this file. They are defined before the code that uses them, so that
+; both passes give every instruction the same size.
+        INCLUDE snes.inc
 
 MAP      EQU $0400      ; VRAM word address of the BG1 tile map, 32 x 32 entries
 MARKER   EQU $7E0000    ; work RAM byte that says "set-up done"

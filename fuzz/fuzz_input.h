@@ -38,7 +38,7 @@ inline std::string source(const uint8_t* data, size_t size) {
   return size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
 }
 
-// Files beside the source for BIN lines to include: upper- and lower-case
+// Files beside the source for BIN and INCLUDE lines: upper- and lower-case
 // names, empty, small, one bank, two banks and a size that is no multiple of
 // a bank.
 inline std::vector<std::pair<std::string, std::string>> binFiles() {
@@ -47,9 +47,18 @@ inline std::vector<std::pair<std::string, std::string>> binFiles() {
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + 3);
     return s;
   };
-  return {{"EMPTY.BIN", ""},          {"GFX.BIN", pattern(100)},    {"gfx.bin", pattern(7)},
-          {"font.bin", pattern(944)}, {"BANK.BIN", pattern(32768)}, {"TWO.BIN", pattern(65536)},
-          {"ODD.BIN", pattern(40000)}};
+  return {{"EMPTY.BIN", ""},
+          {"GFX.BIN", pattern(100)},
+          {"gfx.bin", pattern(7)},
+          {"font.bin", pattern(944)},
+          {"BANK.BIN", pattern(32768)},
+          {"TWO.BIN", pattern(65536)},
+          {"ODD.BIN", pattern(40000)},
+          // Sources for INCLUDE: one with labels and data, one that includes
+          // itself, one that includes the fuzzed source.
+          {"HW.INC", "REG EQU $2100\r\nTABLE DCB 1,2,3\r\n BIN GFX.BIN\r\n"},
+          {"self.inc", " NOP\r\n INCLUDE self.inc\r\n"},
+          {"loop.inc", " INCLUDE in.asm\r\n"}};
 }
 
 }  // namespace fuzzinput

@@ -153,10 +153,10 @@ Split modelSplit(std::string_view line) {
     f.operation = l;
     f.label.clear();
   }
-  // 9. "DC" and "DS" (with a suffix) as first word.
+  // 9. "DC" and "DS" (with a suffix), and "INCLUDE", as first word.
   std::string u = upperAscii(f.label);
   if ((u.size() == 2 && (u == "DC" || u == "DS")) ||
-      (u.size() == 4 && (u.compare(0, 3, "DC.") == 0 || u.compare(0, 3, "DS.") == 0))) {
+      (u.size() == 4 && (u.compare(0, 3, "DC.") == 0 || u.compare(0, 3, "DS.") == 0)) || u == "INCLUDE") {
     f.operand = f.operand.empty() ? f.operation : f.operation + " " + f.operand;
     f.operation = f.label;
     f.label.clear();
@@ -273,7 +273,7 @@ void checkHeaderFilter(std::string_view line) {
   bool holds = false;
   for (size_t i = 0; i + 3 <= line.size() && !holds; ++i) {
     std::string word = upperAscii(std::string(line.substr(i, 3)));
-    holds = word == "ORG" || word == "NAM" || word == "COU" || word == "VER";
+    holds = word == "ORG" || word == "NAM" || word == "COU" || word == "VER" || word == "CLU";
   }
   check(mayHoldHeaderWord(line.data(), line.size()) == holds, "the header-word filter differs from a plain search");
   check(mayHoldHeaderWordScalar(line.data(), line.size()) == holds,

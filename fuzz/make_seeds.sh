@@ -17,4 +17,6 @@ done < <(find "$root/examples" "$root/tests/fixtures" "$root/tests/emulator/prog
 # Hand-made seeds for the BIN files that the fuzz target lays out.
 printf '\x00 BIN GFX.BIN\r\n BIN gfx.bin\r\nL NOP\r\n BIN ODD.BIN\r\n BIN TWO.BIN\r\n BIN EMPTY.BIN\r\n BIN MISSING.BIN\r\n BIN\r\n' >"$out/seed-bin"
 printf '\x8f ORG $FFF0\r\n BIN BANK.BIN\r\n PAD\r\n DSW 20000\r\n PAD $9000\r\n DS 16\r\n' >"$out/seed-bin-options"
-echo "$((2 * n + 2)) seeds in $out"
+# And for the include files.
+printf '\x8f INCLUDE HW.INC\r\nx include "self.inc"\r\n INCLUDE loop.inc\r\n INCLUDE hw.inc\r\n INCLUDE\r\n LDA #REG\r\n' >"$out/seed-include"
+echo "$((2 * n + 3)) seeds in $out"

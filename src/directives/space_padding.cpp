@@ -1,13 +1,13 @@
 #include "directives/space_padding.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "driver/assembler_state.h"
 #include "driver/error_report.h"
 #include "driver/file_identity.h"
 #include "driver/messages.h"
+#include "driver/source_files.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
 
@@ -37,25 +37,6 @@ void padToNextBank() {
   int32_t target = (wrapAdd(here, 0x10000) & 0xFF0000) | 0x8000;
   state.lineSize = wrapSub(target, state.location);
   writeZeros(0x8000 - (here & 0x7FFF));
-}
-
-// Opens the file, the name as written first, then in upper case; then, for a
-// name that does not begin with "/" or a backslash, the same two names in the
-// source's folder.
-bool openBinary(ByteFile& file) {
-  const Text* names[] = {&state.operandField, &state.operandKey};
-  for (const Text* name : names)
-    if (!name->empty() && file.tryOpen(name->view())) return true;
-  std::string_view folder = std::string_view(state.sourceName).substr(0, fileNameStart(state.sourceName));
-  if (folder.empty() || state.operandField.empty()) return false;
-  if (state.operandField[0] == '/' || state.operandField[0] == '\\') return false;
-  std::string path;
-  for (const Text* name : names) {
-    path.assign(folder);
-    path.append(name->view());
-    if (file.tryOpen(path)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -109,7 +90,8 @@ void padBank() {
 
 void includeBinary() {
   ByteFile file;
-  if (!openBinary(file)) {
+  auto tryOpen = [&file](std::string_view path) { return file.tryOpen(path); };
+  if (!openNamedFile(state.operandField, state.operandKey, tryOpen)) {
     reportError(msg::kErrorReadingBinary, state.operandKey);
     return;
   }

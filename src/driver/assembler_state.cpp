@@ -12,7 +12,7 @@ void setHeaderDefaults() {
 void resetAssemblerState() {
   AssemblerState& s = state;
   s.pass = 0;
-  s.lineNumber = s.errorCount = s.labelCount = 0;
+  s.lineNumber = s.lineCount = s.errorCount = s.labelCount = 0;
   s.location = s.lineSize = 0;
   s.codeText.clear();
   s.extraCodeCount = 0;
@@ -32,6 +32,11 @@ void resetAssemblerState() {
                   &s.operandKey, &s.firstThree})
     t->clear();
   s.sourceFile.abandon();
+  // The included files are the assembler's own, never a test's.
+  for (std::unique_ptr<IncludeLevel>& level : s.includes)
+    if (level != nullptr) level->file.close();
+  s.includeDepth = 0;
+  s.includeOpened = false;
   s.objectFile.abandon();
   s.errorLog.abandon();
   s.listingFile.abandon();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,20 @@ inline constexpr uint8_t kDefaultVersion = 1;
 inline constexpr int32_t kCodeTextBytes = Text::kCapacity / 3;
 // Bytes of a data statement beyond those that codeText can hold.
 inline constexpr int32_t kExtraCodeBytes = 512;
+// Files that INCLUDE may nest below the source.
+inline constexpr int kIncludeLevels = 16;
+
+// A file read by INCLUDE, one level below the file that holds its INCLUDE line.
+struct IncludeLevel {
+  Text name;                    // as its INCLUDE line wrote it, quotes removed
+  int32_t outerLineNumber = 0;  // the line of its INCLUDE line in the file above
+  SourceReader file;
+};
 
 struct AssemblerState {
   uint8_t pass = 0;        // 0, 1 or 2
-  int32_t lineNumber = 0;  // line being processed, from 1, per pass
+  int32_t lineNumber = 0;  // line being processed, from 1, per pass and file
+  int32_t lineCount = 0;   // lines read in the current pass, in every file
   int32_t errorCount = 0;  // errors reported in the current pass
   int32_t labelCount = 0;  // entries in use in the label table
   int32_t origin = kDefaultOrigin;
@@ -48,6 +59,15 @@ struct AssemblerState {
   // file once: no output may be one of them under another name.
   std::vector<RunFile> runFiles;
   SourceReader sourceFile;
+  // The files that INCLUDE opened: includes[0] is read from the source;
+  // includeDepth of them are being read (0 while the source is). A statement
+  // that opens includes[includeDepth] sets includeOpened; the pass reads that
+  // file from the next line on. A level (its reader holds a 64 KiB buffer) is
+  // allocated when it is first used and kept to the end of the run, so a
+  // source without INCLUDE costs none.
+  std::unique_ptr<IncludeLevel> includes[kIncludeLevels];
+  int includeDepth = 0;
+  bool includeOpened = false;
   OutputFile objectFile, errorLog, listingFile, screen;
 
   Text labelField, operationField, operandField, commentField;

@@ -17,6 +17,10 @@ void reportError(std::string_view message, std::string_view appended, std::strin
   };
   put(msg::kErrorPrefix);
   put(decimalText(state.lineNumber).view());
+  if (state.includeDepth > 0) {
+    put(msg::kErrorFileInfix);
+    put(state.includes[state.includeDepth - 1]->name.view());
+  }
   put(": ");
   put(text.view());
   std::string_view out(line, n);

@@ -4,7 +4,9 @@
 
 #include <string_view>
 
-// "ERROR in line N: " and the message, cut at 255 characters.
+// "ERROR in line N: " ("ERROR in line N of NAME: " for a line of a file read
+// by INCLUDE, NAME as its INCLUDE line wrote it) and the message, cut at 255
+// characters.
 void reportError(std::string_view message);
 // The same for a message that is followed by a text of the source (a label,
 // an operand) and, where the message has one, a tail after it.

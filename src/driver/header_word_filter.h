@@ -1,6 +1,7 @@
-// Pass 0 looks only at ORG, NAM, COU and VER. The operation word is a piece of
-// the line, so a line that holds none of them, in any case, needs no splitting
-// there.
+// Pass 0 looks only at ORG, NAM, COU and VER, and at INCLUDE, which reads the
+// header words of another file. The operation word is a piece of the line, so
+// a line that holds none of ORG, NAM, COU, VER and CLU (the middle of INCLUDE),
+// in any case, needs no splitting there.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-// Whether p[0..n) holds one of ORG, NAM, COU and VER, in any case, anywhere,
+// Whether p[0..n) holds one of ORG, NAM, COU, VER and CLU, in any case, anywhere,
 // a byte at a time: the road where the processor has no SSE2, and the tail of
 // the wide road.
 inline bool mayHoldHeaderWordScalar(const char* p, size_t n) {
@@ -17,7 +18,7 @@ inline bool mayHoldHeaderWordScalar(const char* p, size_t n) {
     return (p[i] | 0x20) == w[0] && (p[i + 1] | 0x20) == w[1] && (p[i + 2] | 0x20) == w[2];
   };
   for (size_t i = 0; i + 2 < n; ++i)
-    if (wordAt(i, "org") || wordAt(i, "nam") || wordAt(i, "cou") || wordAt(i, "ver")) return true;
+    if (wordAt(i, "org") || wordAt(i, "nam") || wordAt(i, "cou") || wordAt(i, "ver") || wordAt(i, "clu")) return true;
   return false;
 }
 
@@ -34,7 +35,9 @@ inline bool headerWordIn18(const char* p) {
   __m128i nam = _mm_and_si128(_mm_and_si128(eq(v0, 'n'), eq(v1, 'a')), eq(v2, 'm'));
   __m128i cou = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'o')), eq(v2, 'u'));
   __m128i ver = _mm_and_si128(_mm_and_si128(eq(v0, 'v'), eq(v1, 'e')), eq(v2, 'r'));
-  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(org, nam), _mm_or_si128(cou, ver))) != 0;
+  __m128i clu = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'l')), eq(v2, 'u'));
+  __m128i any = _mm_or_si128(_mm_or_si128(org, nam), _mm_or_si128(cou, ver));
+  return _mm_movemask_epi8(_mm_or_si128(any, clu)) != 0;
 }
 #endif
 

@@ -17,6 +17,8 @@ inline constexpr const char* kOptionD = "D.. Save SYM file for debuggers";
 inline constexpr const char* kOptionC = "C.. Set ROM checksum";
 inline constexpr const char* kDefaultExtension = "If no extension is given a default of .ASM will be used.";
 inline constexpr const char* kErrorPrefix = "ERROR in line ";
+// Between the line number and the name of an included file.
+inline constexpr const char* kErrorFileInfix = " of ";
 
 // Source errors
 inline constexpr const char* kUnableToReadSource = "Unable to read source file";
@@ -45,4 +47,7 @@ inline constexpr const char* kBufferWords = "Data buffer area cannot exceed 3276
 inline constexpr const char* kIllegalPad = "Illegal PAD operand ";
 inline constexpr const char* kPaddingToNextBank = ", padding to next bank.";
 inline constexpr const char* kErrorReadingBinary = "Error reading binary file ";
+inline constexpr const char* kErrorReadingInclude = "Error reading include file ";
+inline constexpr const char* kIncludeTooDeep = "Include nested too deeply";
+inline constexpr const char* kIncludeAlreadyRead = "Include file already being read ";
 }  // namespace msg

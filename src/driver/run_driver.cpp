@@ -139,7 +139,7 @@ void closeOutputs(OutputStage stage) {
 
 void writeSummary() {
   Text line(": ");
-  line.append(decimalText(state.lineNumber).view());
+  line.append(decimalText(state.lineCount).view());
   line.append(" Lines, ");
   line.append(decimalText(state.errorCount).view());
   line.append(" Errors, ");

@@ -9,6 +9,7 @@
 #include "driver/error_report.h"
 #include "driver/header_word_filter.h"
 #include "driver/messages.h"
+#include "driver/source_files.h"
 #include "encoder/instruction_groups.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
@@ -61,6 +62,7 @@ constexpr DirectiveRow kDirectives[] = {
     {"DS", KeyMatch::wholeKey, true, reserveBytes, nullptr},
     {"DSW", KeyMatch::wholeKey, true, reserveWords, nullptr},
     {"DS.W", KeyMatch::wholeKey, true, reserveWords, nullptr},
+    {"INCLUDE", KeyMatch::wholeKey, true, includeSource, includeSource},
 };
 
 // A word of up to 7 characters packed with its length into one number, so
@@ -162,14 +164,28 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
 
 PassStatus runPass() {
   state.lineNumber = 0;  // a source that cannot be read is reported in line 0
+  state.lineCount = 0;
   if (!state.sourceFile.open(state.sourceName, state.pass == 0)) return PassStatus::sourceUnreadable;
   state.location = state.origin;
   std::string_view line;
-  while (state.sourceFile.readLine(line)) {
+  SourceReader* file = &state.sourceFile;
+  for (;;) {
+    if (!file->readLine(line)) {
+      // The end of a file read by INCLUDE goes on after its INCLUDE line.
+      file->close();
+      if (state.includeDepth == 0) break;
+      leaveInclude();
+      file = &currentSourceFile();
+      continue;
+    }
     ++state.lineNumber;
-    processSourceLine(line, state.sourceFile.lostCode());
+    ++state.lineCount;
+    processSourceLine(line, file->lostCode());
+    if (state.includeOpened) {
+      enterInclude();
+      file = &currentSourceFile();
+    }
   }
-  state.sourceFile.close();
   return PassStatus::completed;
 }
 

@@ -50,6 +50,14 @@ bool isDataWord(std::string_view word) {
   return a == 'D' && (b == 'C' || b == 'S');
 }
 
+bool isIncludeWord(std::string_view word) {
+  if (word.size() != 7) return false;
+  const char* include = "INCLUDE";
+  for (size_t i = 0; i < 7; ++i)
+    if (upperChar(word[i]) != include[i]) return false;
+  return true;
+}
+
 bool isTitleWord(std::string_view word) {
   return word.size() == 3 && upperChar(word[0]) == 'N' && upperChar(word[1]) == 'A' && upperChar(word[2]) == 'M';
 }
@@ -126,13 +134,13 @@ static bool splitInto(std::string_view line, Fields f) {
   bool title = false;
   if (isOperationWord(label)) {
     title = isTitleWord(label);  // a title keeps the space between its words
-  } else if (!isDataWord(label)) {
+  } else if (!isDataWord(label) && !isIncludeWord(label)) {
     f.label.assign(label);
     f.operation.assign(operation);
     f.operand.assign(operand);
     return lostCode;
   } else {
-    title = true;  // DC and DS keep that space too
+    title = true;  // DC, DS and INCLUDE keep that space too
   }
   // The first word is the operation; the former operation word leads the operand.
   f.operand.assign(operation);

@@ -32,15 +32,16 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
-// The files that a source includes with BIN, as written after the word.
-std::vector<std::string> binIncludes(const std::string& source) {
+// The files that a source reads with BIN and INCLUDE, as written after the
+// word.
+std::vector<std::string> includedFiles(const std::string& source) {
   std::vector<std::string> names;
   std::istringstream in(source);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> w = words(line);
     for (size_t i = 0; i + 1 < w.size() && i < 2; ++i)
-      if (upper(w[i]) == "BIN") names.push_back(w[i + 1]);
+      if (upper(w[i]) == "BIN" || upper(w[i]) == "INCLUDE") names.push_back(w[i + 1]);
   }
   return names;
 }
@@ -64,7 +65,7 @@ unsigned wordAt(const std::string& image, size_t offset) {
 }  // namespace
 
 // Every example, assembled on its own in a scratch folder with the files it
-// includes, reports 0 errors in each pass and gives a ROM image that a LoROM
+// reads (BIN and INCLUDE), reports 0 errors in each pass and gives a ROM image that a LoROM
 // console can start: map mode $20 and every vector the program can meet in
 // the upper half of bank 0.
 TEST(Examples, AssembleWithoutErrorsIntoLoRomImages) {
@@ -75,9 +76,9 @@ TEST(Examples, AssembleWithoutErrorsIntoLoRomImages) {
     TempDir dir;
     std::string text = readFile(source);
     dir.write(source.filename().string(), text);
-    for (const std::string& name : binIncludes(text)) {
+    for (const std::string& name : includedFiles(text)) {
       fs::path included = source.parent_path() / name;
-      ASSERT_TRUE(fs::exists(included)) << "BIN " << name << " is missing from examples/";
+      ASSERT_TRUE(fs::exists(included)) << name << " is missing from examples/";
       dir.write(name, readFile(included));
     }
 

@@ -406,7 +406,7 @@ TEST(UserFailures, OperationWordsThatNothingTakes) {
       {"x LDAW #1", "X", true, ""},
       {"Z ABCD 1", "Z", true, ""},
       {" LDQ #1", "LDQ", true, ""},
-      {" INCLUDE hw.asm", "INCLUDE", true, ""},
+      {" INCLUDES hw.asm", "INCLUDES", true, ""},
       {"LDA,W #1", "LDA,W", true, ""},
       // "1,2" has three characters: it reaches the instructions, which report
       // it and place the one byte 00.

@@ -93,7 +93,7 @@ class EmulatorTest : public ::testing::Test {
     }
   }
 
-  // Copies `source` (and, with `withSiblings`, every other file of its folder, for BIN) into
+  // Copies `source` (and, with `withSiblings`, every other file of its folder, for BIN and INCLUDE) into
   // the temp folder and assembles it there, with the option argument `options` when it is not
   // empty. Succeeds when the run exits with 0 and every pass reports 0 errors; `rom` then
   // names the ROM image.
@@ -165,7 +165,7 @@ constexpr uint8_t kDoneMarker = 0xA5;
 
 TEST_F(EmulatorTest, HelloShowsItsBackdropColourOnTheWholeFrame) {
   fs::path rom;
-  ASSERT_TRUE(assemble(kExamples / "hello.asm", rom));
+  ASSERT_TRUE(assemble(kExamples / "hello.asm", rom, true));
   Emulation run;
   ASSERT_TRUE(emulate(rom, 10, run));
   EXPECT_EQ(run.frames, 10u);
@@ -277,7 +277,7 @@ TEST_F(EmulatorTest, ChecksumOptionGivesAValidHeaderAndTheSameProgram) {
 
 TEST_F(EmulatorTest, RunsAreRepeatableAndTheClockSeedsThePowerOnState) {
   fs::path rom;
-  ASSERT_TRUE(assemble(kExamples / "hello.asm", rom));
+  ASSERT_TRUE(assemble(kExamples / "hello.asm", rom, true));
   Emulation first, second, otherClock;
   ASSERT_TRUE(emulate(rom, 2, first));
   // The core reads the clock in whole seconds: the second run starts in another second.

@@ -1,4 +1,4 @@
-// Pass 0's filter against a plain search: ORG, NAM, COU and VER in every mix
+// Pass 0's filter against a plain search: ORG, NAM, COU, VER and CLU in every mix
 // of cases, at every offset of buffers of 0 to 40 bytes (across the 16-byte
 // steps of the wide road), between neighbours that come close to a word;
 // and nothing past the end of the buffer counts.
@@ -14,18 +14,18 @@ namespace {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether s holds one of the four words, in any case.
+// Whether s holds one of the five words, in any case.
 bool plainSearch(std::string_view s) {
   for (size_t i = 0; i + 3 <= s.size(); ++i) {
     std::string w = {lowerAscii(s[i]), lowerAscii(s[i + 1]), lowerAscii(s[i + 2])};
-    if (w == "org" || w == "nam" || w == "cou" || w == "ver") return true;
+    if (w == "org" || w == "nam" || w == "cou" || w == "ver" || w == "clu") return true;
   }
   return false;
 }
 
 // Neighbours that hold no word: the first two letters of each, the words
 // with bit 7 set, and words one letter off.
-const std::string kFiller = "ORxNAxCOxVEx\xCF\xD2\xC7 ORFnalCOTvfrOSG\tcpuMAN";
+const std::string kFiller = "ORxNAxCOxVExCLx\xCF\xD2\xC7 ORFnalCOTvfrOSG\tcpuMANcLv\xC3\xCC\xD5xLU";
 
 std::string filler(size_t n, size_t rotation) {
   std::string s;
@@ -51,7 +51,7 @@ TEST(HeaderWordFilter, FillerAloneHoldsNoWord) {
 }
 
 TEST(HeaderWordFilter, EveryWordInEveryCaseAtEveryOffset) {
-  for (const char* word : {"ORG", "NAM", "COU", "VER"})
+  for (const char* word : {"ORG", "NAM", "COU", "VER", "CLU"})
     for (int mask = 0; mask < 8; ++mask) {
       std::string w = word;
       for (int k = 0; k < 3; ++k)
@@ -72,7 +72,7 @@ TEST(HeaderWordFilter, EveryWordInEveryCaseAtEveryOffset) {
 // A word that the end of the buffer cuts does not count, though the bytes
 // after the end would complete it.
 TEST(HeaderWordFilter, WordCutByTheEnd) {
-  for (const char* word : {"ORG", "nam", "Cou", "veR"})
+  for (const char* word : {"ORG", "nam", "Cou", "veR", "cLU"})
     for (size_t n = 0; n <= 40; ++n)
       for (size_t kept = 1; kept <= 2 && kept <= n; ++kept) {
         SCOPED_TRACE(std::string(word) + " cut to " + std::to_string(kept) + " at the end of " + std::to_string(n));

@@ -1,0 +1,93 @@
+#include "driver/source_files.h"
+
+#include "driver/assembler_state.h"
+#include "driver/error_report.h"
+#include "driver/messages.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+// The name of an INCLUDE line: the operand, without the double quotes
+// around it.
+std::string_view unquoted(const Text& operand) {
+  std::string_view s = operand.view();
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// Whether the file is one of those being read: the source, or a file that
+// leads from it to the line.
+bool isBeingRead(const SourceReader& file) {
+  if (file.isSameFile(state.sourceFile)) return true;
+  for (int i = 0; i < state.includeDepth; ++i)
+    if (file.isSameFile(state.includes[i]->file)) return true;
+  return false;
+}
+
+void reportInPasses1And2(std::string_view message, std::string_view name = {}) {
+  if (state.pass != 0) reportError(message, name);
+}
+
+}  // namespace
+
+SourceReader& currentSourceFile() {
+  return state.includeDepth == 0 ? state.sourceFile : state.includes[state.includeDepth - 1]->file;
+}
+
+std::string_view currentFolder() {
+  std::string_view name = state.includeDepth == 0
+                              ? std::string_view(state.sourceName)
+                              : std::string_view(state.includes[state.includeDepth - 1]->file.name());
+  return name.substr(0, static_cast<size_t>(fileNameStart(name)));
+}
+
+std::string_view besideCurrentFile(std::string_view name) {
+  static std::string path;  // reused: no allocation once it has grown
+  path.assign(currentFolder());
+  path.append(name);
+  return path;
+}
+
+void includeSource() {
+  std::string_view name = unquoted(state.operandField);
+  if (state.includeDepth == kIncludeLevels) {
+    reportInPasses1And2(msg::kIncludeTooDeep);
+    return;
+  }
+  std::unique_ptr<IncludeLevel>& slot = state.includes[state.includeDepth];
+  if (slot == nullptr) slot = std::make_unique<IncludeLevel>();
+  IncludeLevel& level = *slot;
+  level.file.close();  // opened by a statement whose file was never read
+  state.includeOpened = false;
+  // A device or a pipe is not opened at all: its reading could wait forever.
+  auto tryOpen = [&level](std::string_view path) {
+    if (!isRegularFileName(path) || !level.file.open(path)) return false;
+    if (level.file.isRegularFile()) return true;
+    level.file.close();
+    return false;
+  };
+  if (!openNamedFile(name, unquoted(state.operandKey), tryOpen)) {
+    reportInPasses1And2(msg::kErrorReadingInclude, name);
+    return;
+  }
+  // Reading a file again inside itself would never end.
+  if (isBeingRead(level.file)) {
+    level.file.close();
+    reportInPasses1And2(msg::kIncludeAlreadyRead, name);
+    return;
+  }
+  level.name.assign(name);
+  state.includeOpened = true;
+}
+
+void enterInclude() {
+  state.includes[state.includeDepth]->outerLineNumber = state.lineNumber;
+  ++state.includeDepth;
+  state.includeOpened = false;
+  state.lineNumber = 0;
+}
+
+void leaveInclude() {
+  --state.includeDepth;
+  state.lineNumber = state.includes[state.includeDepth]->outerLineNumber;
+}
