@@ -5,7 +5,8 @@
 // (written as "in.asm"):
 //   bit 7 clear: no option argument, the source name alone;
 //   bit 7 set:   an option argument first, "-" (or "/" when bit 4 is set)
-//                followed by the letters of bits 0 to 3: s, L, $ and #.
+//                followed by the letters of bits 0 to 3: s, L, $ and #, and
+//                of bits 5 and 6: d (symbol file) and C (checksum).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@
 namespace fuzzinput {
 
 inline const char kSourceName[] = "in.asm";
-inline const char* const kOutputNames[] = {"in.obj", "in.smc", "in.err", "in.lab", "in.lst"};
+inline const char* const kOutputNames[] = {"in.obj", "in.smc", "in.err", "in.lab", "in.lst", "in.sym"};
 
 // The arguments after the program name.
 inline std::vector<std::string> arguments(uint8_t choice) {
@@ -28,6 +29,8 @@ inline std::vector<std::string> arguments(uint8_t choice) {
     if (choice & 2) options += 'L';
     if (choice & 4) options += '$';
     if (choice & 8) options += '#';
+    if (choice & 0x20) options += 'd';
+    if (choice & 0x40) options += 'C';
     args.push_back(options);
   }
   args.push_back(kSourceName);
