@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;  // path in the folder -> content
-
 const std::string kCannotOpen = "Error reading include file ";
 const std::string kTooDeep = "Include nested too deeply";
 const std::string kBeingRead = "Include file already being read ";
@@ -101,25 +99,6 @@ std::string listingLine(int number, const std::string& location, const std::stri
                      pad(label, 16) + pad(operation, 7) + pad(operand, 16);
   if (!comment.empty()) line += "; " + comment;
   return line + "\r\n";
-}
-
-// A label file line: the name padded to 16, " = " and seven hex digits.
-std::string labelLine(const std::string& name, const std::string& hex7) {
-  std::string padded = name;
-  padded.resize(16, ' ');
-  return padded + " = " + hex7 + "\r\n";
-}
-
-// Every file below the folder, by its path relative to it.
-Files filesBelow(const std::string& root) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) {
-      std::string path = fs::relative(entry.path(), root).generic_string();
-      std::ifstream f(entry.path(), std::ios::binary);
-      files[path] = std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    }
-  return files;
 }
 
 struct RunCase {

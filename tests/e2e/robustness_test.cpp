@@ -24,13 +24,6 @@ std::string repeat(const std::string& s, size_t n) {
   return out;
 }
 
-// A label file line: the name padded to 16, " = " and seven hex digits.
-std::string labelLine(const std::string& name, const std::string& hex7) {
-  std::string padded = name;
-  if (padded.size() < 16) padded.resize(16, ' ');
-  return padded + " = " + hex7 + "\r\n";
-}
-
 TEST(RobustnessInput, LongDataLineAndLongComment) {
   // Two leading spaces, "DCB " and 125 items of 1: 255 characters, 125 bytes,
   // more than the 85 that one line's code text holds.

@@ -17,16 +17,6 @@
 
 namespace {
 
-const std::string kUsage =
-    "Usage: QUORBEL -<options> <source code>\r\n"
-    "\r\n"
-    "Options:\r\n"
-    "   S.. Show listings to screen       L.. Save LST file\r\n"
-    "   $.. Save LAB file                 #.. Show line numbers\r\n"
-    "   D.. Save SYM file for debuggers   C.. Set ROM checksum\r\n"
-    "\r\n"
-    "If no extension is given a default of .ASM will be used.\r\n";
-
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());

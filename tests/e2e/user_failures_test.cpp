@@ -21,26 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;  // path in the folder -> content
-
-const std::string kBanner =
-    "\r\n"
-    "\r\n"
-    "QUORBEL Version 1.05\r\n"
-    "Cross assembler for the 65C816 (SNES, LoROM)\r\n"
-    "Release of 22 December 2026\r\n"
-    "\r\n";
-
-const std::string kUsage =
-    "Usage: QUORBEL -<options> <source code>\r\n"
-    "\r\n"
-    "Options:\r\n"
-    "   S.. Show listings to screen       L.. Save LST file\r\n"
-    "   $.. Save LAB file                 #.. Show line numbers\r\n"
-    "   D.. Save SYM file for debuggers   C.. Set ROM checksum\r\n"
-    "\r\n"
-    "If no extension is given a default of .ASM will be used.\r\n";
-
 const std::string kUnknown = "Unknown operator";
 const std::string kTooLong = "Line too long, cut at 255 characters";
 
@@ -103,25 +83,6 @@ std::string listingLine(int number, const std::string& location, const std::stri
   std::string n = std::to_string(number);
   return std::string(6 - n.size(), ' ') + n + " " + location + "  " + pad(bytes, 12) + "  " + pad(label, 16) +
          pad(operation, 7) + pad(operand, 16) + "\r\n";
-}
-
-// A label file line: the name padded to 16, " = " and seven hex digits.
-std::string labelLine(const std::string& name, const std::string& hex7) {
-  std::string padded = name;
-  padded.resize(16, ' ');
-  return padded + " = " + hex7 + "\r\n";
-}
-
-// Every file below the folder, by its path relative to it.
-Files filesBelow(const std::string& root) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) {
-      std::string path = fs::relative(entry.path(), root).generic_string();
-      std::ifstream f(entry.path(), std::ios::binary);
-      files[path] = std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    }
-  return files;
 }
 
 struct RunCase {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,33 @@ const std::string kBanner =
     "Cross assembler for the 65C816 (SNES, LoROM)\r\n"
     "Release of 22 December 2026\r\n"
     "\r\n";
+
+const std::string kUsage =
+    "Usage: QUORBEL -<options> <source code>\r\n"
+    "\r\n"
+    "Options:\r\n"
+    "   S.. Show listings to screen       L.. Save LST file\r\n"
+    "   $.. Save LAB file                 #.. Show line numbers\r\n"
+    "   D.. Save SYM file for debuggers   C.. Set ROM checksum\r\n"
+    "\r\n"
+    "If no extension is given a default of .ASM will be used.\r\n";
+
+std::string labelLine(const std::string& name, const std::string& hex7) {
+  std::string padded = name;
+  if (padded.size() < 16) padded.resize(16, ' ');
+  return padded + " = " + hex7 + "\r\n";
+}
+
+Files filesBelow(const std::string& root) {
+  Files files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) {
+      std::string path = std::filesystem::relative(entry.path(), root).generic_string();
+      std::ifstream f(entry.path(), std::ios::binary);
+      files[path] = std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+  return files;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,15 @@ RunResult runQuorbel(const std::string& dir, const std::vector<std::string>& arg
 
 // The banner that every run prints first.
 extern const std::string kBanner;
+// The usage text that follows the banner.
+extern const std::string kUsage;
+
+// A label file line: the name padded to 16, " = " and seven hex digits.
+std::string labelLine(const std::string& name, const std::string& hex7);
+
+// Every file below a folder, by its path relative to it, with its content.
+using Files = std::map<std::string, std::string>;
+Files filesBelow(const std::string& root);
 
 // The content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
