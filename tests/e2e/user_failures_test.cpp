@@ -116,18 +116,7 @@ void checkRun(const RunCase& c) {
   }
   Files expected = c.inputs;
   for (const auto& [path, content] : c.outputs) expected[path] = content;
-  Files found = filesBelow(dir.path());
-  std::vector<std::string> expectedNames, foundNames;
-  for (const auto& f : expected) expectedNames.push_back(f.first);
-  for (const auto& f : found) foundNames.push_back(f.first);
-  ASSERT_EQ(foundNames, expectedNames);
-  for (const auto& [path, content] : expected) {
-    // Whole-file comparison; on a difference show where it begins.
-    const std::string& got = found[path];
-    auto diff = std::mismatch(got.begin(), got.end(), content.begin(), content.end());
-    EXPECT_TRUE(got == content) << path << " differs at offset " << (diff.first - got.begin()) << " (sizes "
-                                << got.size() << ", " << content.size() << ")";
-  }
+  expectFolderHolds(dir.path(), expected);
 }
 
 // The three files of every completed run under a prefix.

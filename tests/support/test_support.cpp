@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,21 @@ Files filesBelow(const std::string& root) {
       files[path] = std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     }
   return files;
+}
+
+void expectFolderHolds(const std::string& root, const Files& expected) {
+  Files found = filesBelow(root);
+  std::vector<std::string> expectedNames, foundNames;
+  for (const auto& f : expected) expectedNames.push_back(f.first);
+  for (const auto& f : found) foundNames.push_back(f.first);
+  ASSERT_EQ(foundNames, expectedNames);
+  for (const auto& [path, content] : expected) {
+    // Whole-file comparison; on a difference show where it begins.
+    const std::string& got = found[path];
+    auto diff = std::mismatch(got.begin(), got.end(), content.begin(), content.end());
+    EXPECT_TRUE(got == content) << path << " differs at offset " << (diff.first - got.begin()) << " (sizes "
+                                << got.size() << ", " << content.size() << ")";
+  }
 }
 
 std::string readFile(const std::string& path) {

@@ -71,6 +71,8 @@ std::string labelLine(const std::string& name, const std::string& hex7);
 // Every file below a folder, by its path relative to it, with its content.
 using Files = std::map<std::string, std::string>;
 Files filesBelow(const std::string& root);
+// The folder holds exactly these files, each with exactly this content.
+void expectFolderHolds(const std::string& root, const Files& expected);
 
 // The content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
