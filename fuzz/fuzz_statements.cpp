@@ -179,6 +179,19 @@ void checkSplit(std::string_view line) {
   check(state.operationField.view() == m.operation, "the operation field differs from the splitting rules");
   check(state.operandField.view() == m.operand, "the operand field differs from the splitting rules");
   check(state.commentField.view() == m.comment, "the comment field differs from the splitting rules");
+  // The spans pass 2 puts the fields back from are pieces of the line that
+  // hold those same fields.
+  LineFields f;
+  FieldSpans spans;
+  splitLine(line, f.label, f.operation, f.operand, f.comment, spans);
+  if (!spans.valid()) return;
+  const std::string* fields[4] = {&m.label, &m.operation, &m.operand, &m.comment};
+  for (int i = 0; i < 4; ++i) {
+    size_t offset = spans.offset[i], length = spans.length[i];
+    check(offset + length <= line.size(), "a field's span reaches past the line");
+    check(offset + length <= line.size() && line.substr(offset, length) == *fields[i],
+          "a field's span differs from the field");
+  }
 }
 
 // What one evaluation gives: the value, the count of names not found, the

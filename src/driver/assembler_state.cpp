@@ -21,6 +21,7 @@ void resetAssemblerState() {
   s.backLabel = 0;
   s.noDirect = s.noAbsolute = s.noLong = false;
   s.lineCut = false;
+  s.lineRecords.clear();
   setHeaderDefaults();
   s.optShowListing = s.optSaveListing = s.optSaveLabels = s.optShowLineNumbers = false;
   s.optSaveSymbols = s.optSetChecksum = false;

@@ -8,6 +8,7 @@
 
 #include "driver/file_io.h"
 #include "driver/run_file.h"
+#include "text/line_splitter.h"
 #include "text/text.h"
 
 // Header values before pass 0 has read any ORG, NAM, COU or VER.
@@ -28,6 +29,15 @@ struct IncludeLevel {
   Text name;                    // as its INCLUDE line wrote it, quotes removed
   int32_t outerLineNumber = 0;  // the line of its INCLUDE line in the file above
   SourceReader file;
+};
+
+// What pass 1 keeps of one line read, in reading order, so that pass 2 can
+// put the same line back into its fields without splitting it again: the
+// fields' spans, and a check of the line's length and characters that tells
+// whether pass 2 read the same line at that place.
+struct LineRecord {
+  FieldSpans spans;
+  uint32_t check;  // which line it is
 };
 
 struct AssemblerState {
@@ -74,6 +84,7 @@ struct AssemblerState {
   bool lineCut = false;  // the line lost part of its statement at the 255-character cut
   Text labelKey, operationKey, operandKey;
   Text firstThree;
+  std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
 };
 
 extern AssemblerState state;

@@ -32,6 +32,43 @@ void expectSplit(const SplitCase& c) {
   EXPECT_EQ(f.operation.view(), c.operation);
   EXPECT_EQ(f.operand.view(), c.operand);
   EXPECT_EQ(f.comment.view(), c.comment);
+  // Spans, when the line has them, are pieces of the line that hold the very
+  // same fields.
+  LineFields g;
+  FieldSpans spans;
+  splitLine(c.line, g.label, g.operation, g.operand, g.comment, spans);
+  if (!spans.valid()) return;
+  const char* expected[4] = {c.label, c.operation, c.operand, c.comment};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_LE(spans.offset[i] + spans.length[i], static_cast<int>(c.line.size())) << i;
+    EXPECT_EQ(c.line.substr(spans.offset[i], spans.length[i]), expected[i]) << i;
+  }
+}
+
+// Which lines pass 2 may put back together from pieces, and which it must
+// split again.
+TEST(LineSplitter, SpansExistExactlyWhereEachFieldIsOnePieceOfTheLine) {
+  const std::pair<std::string, bool> cases[] = {
+      {"loop LDA #5 ; load", true},
+      {"  LDA #$05", true},
+      {"  ; only", true},
+      {"NAM MY GAME", true},
+      {"DCB 1, 2", false},
+      {"DCB 1,2", true},
+      {"NAM MY  GAME", false},
+      {"LDA label ,X", false},
+      {"\tLDA #1", false},
+      {"X\tLDA #1", false},
+      {"INCLUDE part one.asm", true},
+      {"", true},
+      {"LDA", true},
+  };
+  for (const auto& [line, has] : cases) {
+    LineFields f;
+    FieldSpans spans;
+    splitLine(line, f.label, f.operation, f.operand, f.comment, spans);
+    EXPECT_EQ(spans.valid(), has) << line;
+  }
 }
 
 TEST(LineSplitter, LabelOperationOperandComment) {
