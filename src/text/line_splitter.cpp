@@ -1,5 +1,7 @@
 #include "text/line_splitter.h"
 
+#include <cstring>
+
 #include "encoder/operation_table.h"
 #include "text/char_scan.h"
 #include "text/line_cut.h"
@@ -28,18 +30,31 @@ inline void noteSpan(FieldSpans* spans, int field, std::string_view piece, const
 // statement.
 bool expandTabs(std::string_view line, Text& w) {
   w.clear();
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\t') {
-      for (int k = 0; k < 8; ++k) w.append(' ');
-    } else {
-      w.append(line[i]);
+  auto cutAfter = [&](size_t i) {
+    LineCut cut;
+    cut.keep(line.substr(0, i + 1));
+    return cut.lose(line.substr(i + 1));
+  };
+  for (size_t i = 0; i < line.size();) {
+    // The characters up to the next tab, copied as one run.
+    size_t tab = line.find('\t', i);
+    if (tab == std::string_view::npos) tab = line.size();
+    size_t run = tab - i, room = static_cast<size_t>(Text::kCapacity - w.len);
+    if (run >= room) {
+      std::memcpy(w.chars + w.len, line.data() + i, room);
+      w.len = Text::kCapacity;
+      return cutAfter(i + room - 1);
     }
-    if (w.len == Text::kCapacity) {
-      // The rest of a tab cut here is spaces; the characters after it are lost.
-      LineCut cut;
-      cut.keep(line.substr(0, i + 1));
-      return cut.lose(line.substr(i + 1));
-    }
+    std::memcpy(w.chars + w.len, line.data() + i, run);
+    w.len += static_cast<int>(run);
+    if (tab == line.size()) break;
+    // The tab; the rest of a tab cut here is spaces, the characters after it
+    // are lost.
+    int spaces = Text::kCapacity - w.len < 8 ? Text::kCapacity - w.len : 8;
+    std::memset(w.chars + w.len, ' ', static_cast<size_t>(spaces));
+    w.len += spaces;
+    if (w.len == Text::kCapacity) return cutAfter(tab);
+    i = tab + 1;
   }
   return false;
 }

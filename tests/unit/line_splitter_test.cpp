@@ -182,6 +182,32 @@ TEST(LineSplitter, LongLinesStayWithin255Characters) {
   expectSplit({"LDA" + std::string(31, '\t') + "#12345", "", "LDA", "#123", ""});
 }
 
+// Where the expansion of tabs reaches 255 characters: in a run of plain
+// characters or inside a tab; whether what is lost beyond held code.
+TEST(LineSplitter, TabExpansionCutsAt255Characters) {
+  const std::string lead = "LDA" + std::string(31, '\t');  // 251 characters once expanded
+  struct Case {
+    std::string line;
+    const char* operand;
+    bool lost;
+  };
+  const Case cases[] = {
+      {lead + "#123", "#123", false},     // exactly 255
+      {lead + "#1234", "#123", true},     // one character beyond
+      {lead + "#123 ;c", "#123", false},  // only blanks and the comment beyond
+      {lead + "\t#1", "", true},          // a tab that reaches 255 itself
+      {lead + "\t  ;c", "", false},
+      {lead + "\t", "", false},
+      {"X\t" + std::string(246, 'B') + "\tC", "", true},  // a run that reaches 255
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    LineFields f;
+    EXPECT_EQ(splitLine(c.line, f), c.lost);
+    EXPECT_EQ(f.operand.view(), c.operand);
+  }
+}
+
 TEST(LineSplitter, ReadFieldsSetsTheStatementFieldsAndKeysOfTheState) {
   AssemblerFixture fx;
   readFields("loop: lda #5 ; load");
