@@ -47,12 +47,10 @@ void check(bool ok, const char* what) {
 bool within(const Text& t) { return t.len >= 0 && t.len <= Text::kCapacity; }
 
 void checkState() {
-  for (const Text* t :
-       {&state.labelField, &state.operationField, &state.operandField, &state.commentField, &state.labelKey,
-        &state.operationKey, &state.operandKey, &state.firstThree, &state.codeText, &state.romTitle})
+  for (const Text* t : {&state.labelField, &state.operationField, &state.operandField, &state.commentField,
+                        &state.labelKey, &state.operationKey, &state.operandKey, &state.firstThree, &state.romTitle})
     check(within(*t), "a text beyond 255 characters");
-  check(state.extraCodeCount >= 0 && state.extraCodeCount <= static_cast<int32_t>(sizeof state.extraCode),
-        "carried data bytes beyond their buffer");
+  check(state.codeCount >= 0 && state.codeCount <= kCodeBytes, "the statement's bytes beyond their buffer");
 }
 
 // A plain model of the line splitter, step by step as the rules state them

@@ -274,8 +274,7 @@ void readHeaderDirective() {
 void processLine() {
   state.emitCode = true;
   state.lineSize = 0;
-  state.codeText.clear();
-  state.extraCodeCount = 0;
+  clearCode();
   if (state.lineCut) reportError(msg::kLineTooLong);
   if (!state.labelKey.empty() || !state.operationKey.empty() || !state.operandKey.empty()) processStatement();
   if (state.pass == 2) emitLine();

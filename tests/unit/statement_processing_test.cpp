@@ -9,6 +9,7 @@
 #include "driver/assembler_state.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
+#include "output/listing_output.h"
 #include "support/test_support.h"
 #include "text/line_splitter.h"
 
@@ -182,11 +183,11 @@ TEST(StatementProcessing, LineStateIsResetBeforeEachLine) {
   state.location = 0x8000;
   state.emitCode = false;
   state.lineSize = 99;
-  state.codeText = "FF FF";
+  setCodeText("FF FF");
   fx.statement("LABEL", 1);
   EXPECT_TRUE(state.emitCode);
   EXPECT_EQ(state.lineSize, 0);
-  EXPECT_TRUE(state.codeText.empty());
+  EXPECT_EQ(state.codeCount, 0);
   EXPECT_EQ(state.location, 0x8000);
 }
 
