@@ -47,12 +47,10 @@ void check(bool ok, const char* what) {
 bool within(const Text& t) { return t.len >= 0 && t.len <= Text::kCapacity; }
 
 void checkState() {
-  for (const Text* t :
-       {&state.labelField, &state.operationField, &state.operandField, &state.commentField, &state.labelKey,
-        &state.operationKey, &state.operandKey, &state.firstThree, &state.codeText, &state.romTitle})
+  for (const Text* t : {&state.labelField, &state.operationField, &state.operandField, &state.commentField,
+                        &state.labelKey, &state.operationKey, &state.operandKey, &state.firstThree, &state.romTitle})
     check(within(*t), "a text beyond 255 characters");
-  check(state.extraCodeCount >= 0 && state.extraCodeCount <= static_cast<int32_t>(sizeof state.extraCode),
-        "carried data bytes beyond their buffer");
+  check(state.codeCount >= 0 && state.codeCount <= kCodeBytes, "the statement's bytes beyond their buffer");
 }
 
 // A plain model of the line splitter, step by step as the rules state them
@@ -179,6 +177,19 @@ void checkSplit(std::string_view line) {
   check(state.operationField.view() == m.operation, "the operation field differs from the splitting rules");
   check(state.operandField.view() == m.operand, "the operand field differs from the splitting rules");
   check(state.commentField.view() == m.comment, "the comment field differs from the splitting rules");
+  // The spans pass 2 puts the fields back from are pieces of the line that
+  // hold those same fields.
+  LineFields f;
+  FieldSpans spans;
+  splitLine(line, f.label, f.operation, f.operand, f.comment, spans);
+  if (!spans.valid()) return;
+  const std::string* fields[4] = {&m.label, &m.operation, &m.operand, &m.comment};
+  for (int i = 0; i < 4; ++i) {
+    size_t offset = spans.offset[i], length = spans.length[i];
+    check(offset + length <= line.size(), "a field's span reaches past the line");
+    check(offset + length <= line.size() && line.substr(offset, length) == *fields[i],
+          "a field's span differs from the field");
+  }
 }
 
 // What one evaluation gives: the value, the count of names not found, the

@@ -9,17 +9,13 @@
 
 namespace {
 
-// Appends one byte of the statement: the first kCodeTextBytes go into codeText, any
-// further ones into extraCode so that the object file still gets them all.
+// Appends one byte of the statement; the listing shows each of its bytes
+// followed by a space.
 void emitByte(int32_t value) {
   ++state.lineSize;
   if (state.pass != 2) return;
-  if (state.lineSize <= kCodeTextBytes) {
-    appendHex2(state.codeText, value);
-    state.codeText.append(' ');
-  } else if (state.extraCodeCount < static_cast<int32_t>(sizeof(state.extraCode))) {
-    state.extraCode[state.extraCodeCount++] = static_cast<uint8_t>(value);
-  }
+  putCode(value);
+  state.codeSpaceAfter = true;
 }
 
 void stringItem(std::string_view item) {
@@ -41,8 +37,7 @@ void numericItem(std::string_view item, bool words) {
 // swallows the rest of the operand, including the closing comma.
 void defineData(bool words) {
   state.lineSize = 0;
-  state.codeText.clear();
-  state.extraCodeCount = 0;
+  clearCode();
   std::string_view key = state.operandKey.view();
   std::string_view field = state.operandField.view();
   bool quoted = false;

@@ -14,13 +14,14 @@ void resetAssemblerState() {
   s.pass = 0;
   s.lineNumber = s.lineCount = s.errorCount = s.labelCount = 0;
   s.location = s.lineSize = 0;
-  s.codeText.clear();
-  s.extraCodeCount = 0;
+  s.codeCount = 0;
+  s.codeSpaceAfter = false;
   s.emitCode = true;
   s.undefinedCount = 0;
   s.backLabel = 0;
   s.noDirect = s.noAbsolute = s.noLong = false;
   s.lineCut = false;
+  s.lineRecords.clear();
   setHeaderDefaults();
   s.optShowListing = s.optSaveListing = s.optSaveLabels = s.optShowLineNumbers = false;
   s.optSaveSymbols = s.optSetChecksum = false;

@@ -8,6 +8,7 @@
 
 #include "driver/file_io.h"
 #include "driver/run_file.h"
+#include "text/line_splitter.h"
 #include "text/text.h"
 
 // Header values before pass 0 has read any ORG, NAM, COU or VER.
@@ -16,10 +17,12 @@ inline constexpr const char* kDefaultTitle = "TARNOVIQ";
 inline constexpr uint8_t kDefaultCountry = 1;
 inline constexpr uint8_t kDefaultVersion = 1;
 
-// codeText holds two hex digits and a space per byte: 85 bytes in 255 characters.
+// The listing shows a statement's bytes as two hex digits and a space each:
+// the first 85 of them in 255 characters.
 inline constexpr int32_t kCodeTextBytes = Text::kCapacity / 3;
-// Bytes of a data statement beyond those that codeText can hold.
+// Bytes of a data statement kept beyond those the listing shows.
 inline constexpr int32_t kExtraCodeBytes = 512;
+inline constexpr int32_t kCodeBytes = kCodeTextBytes + kExtraCodeBytes;
 // Files that INCLUDE may nest below the source.
 inline constexpr int kIncludeLevels = 16;
 
@@ -28,6 +31,15 @@ struct IncludeLevel {
   Text name;                    // as its INCLUDE line wrote it, quotes removed
   int32_t outerLineNumber = 0;  // the line of its INCLUDE line in the file above
   SourceReader file;
+};
+
+// What pass 1 keeps of one line read, in reading order, so that pass 2 can
+// put the same line back into its fields without splitting it again: the
+// fields' spans, and a check of the line's length and characters that tells
+// whether pass 2 read the same line at that place.
+struct LineRecord {
+  FieldSpans spans;
+  uint32_t check;  // which line it is
 };
 
 struct AssemblerState {
@@ -39,9 +51,13 @@ struct AssemblerState {
   int32_t origin = kDefaultOrigin;
   int32_t location = 0;  // address of the current statement
   int32_t lineSize = 0;  // bytes that the current statement occupies
-  Text codeText;         // the statement's bytes as hex pairs
-  uint8_t extraCode[kExtraCodeBytes];
-  int32_t extraCodeCount = 0;
+  // The statement's bytes, as its encoder or data directive put them; a byte
+  // of lineSize beyond codeCount is 0. codeSpaceAfter: the listing's hex
+  // pairs end in a space (data statements and MVN/MVP put one after each
+  // byte, instructions only between bytes).
+  uint8_t code[kCodeBytes];
+  int32_t codeCount = 0;
+  bool codeSpaceAfter = false;
   bool emitCode = true;
   uint8_t undefinedCount = 0;
   int32_t backLabel = 0;
@@ -74,9 +90,21 @@ struct AssemblerState {
   bool lineCut = false;  // the line lost part of its statement at the 255-character cut
   Text labelKey, operationKey, operandKey;
   Text firstThree;
+  std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
 };
 
 extern AssemblerState state;
+
+// The statement has no bytes yet.
+inline void clearCode() {
+  state.codeCount = 0;
+  state.codeSpaceAfter = false;
+}
+// Appends the low 8 bits of value to the statement's bytes; those beyond
+// kCodeBytes are lost.
+inline void putCode(int32_t value) {
+  if (state.codeCount < kCodeBytes) state.code[state.codeCount++] = static_cast<uint8_t>(value);
+}
 
 // Puts every field back to its value at start-up. Open files are forgotten,
 // not closed (tests own them). The label table is its own: createLabelTable

@@ -220,6 +220,7 @@ int runAssembler(int argc, const char* const* argv) {
   createLabelTable();
 
   int status = 0;
+  state.lineRecords.clear();
   for (int pass = 0; pass <= 2; ++pass) {
     state.pass = static_cast<uint8_t>(pass);
     state.errorCount = 0;
@@ -228,6 +229,8 @@ int runAssembler(int argc, const char* const* argv) {
     announce(passText, false);
     if (pass == 2) createOutputs(OutputStage::pass2);
     if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
+    // Pass 1 keeps a record of each line; pass 0 has counted them.
+    if (pass == 0) state.lineRecords.reserve(static_cast<size_t>(state.lineCount));
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "directives/data_definition.h"
 #include "directives/space_padding.h"
@@ -150,6 +151,78 @@ void readFields(std::string_view line) {
   buildKeys();
 }
 
+namespace {
+
+// The length and the characters of a line folded into 32 bits, eight
+// characters at a time.
+uint32_t lineCheck(std::string_view line) {
+  constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+  uint64_t h = (static_cast<uint64_t>(line.size()) + 1) * 0x9E3779B97F4A7C15ull;
+  const char* p = line.data();
+  size_t n = line.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMix;
+    h ^= h >> 32;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMix;
+    h ^= h >> 32;
+  }
+  return static_cast<uint32_t>(h ^ (h >> 29));
+}
+
+// What tells that pass 2 reads the very line pass 1 read at a place. A line
+// of the source is known by its number and length: the source is the same
+// file in every pass (its reader stops the run when it changed). A line of an
+// included file, which may change between passes, is known by a check of its
+// characters; the top bit keeps the two kinds apart.
+uint32_t recordCheck(std::string_view line) {
+  constexpr int32_t kNumbered = 1 << 23;
+  if (state.includeDepth == 0 && state.sourceFile.isOpen() && state.lineNumber > 0 && state.lineNumber < kNumbered &&
+      line.size() <= 0xFF)
+    return static_cast<uint32_t>(state.lineNumber) << 8 | static_cast<uint32_t>(line.size());
+  return lineCheck(line) | 0x80000000u;
+}
+
+// Pass 1: splits the line and keeps its record at its place in reading order.
+void readAndRecordFields(std::string_view line) {
+  FieldSpans spans;
+  state.lineCut =
+      splitLine(line, state.labelField, state.operationField, state.operandField, state.commentField, spans);
+  buildKeys();
+  if (state.lineCount <= 0) return;
+  size_t index = static_cast<size_t>(state.lineCount - 1);
+  std::vector<LineRecord>& records = state.lineRecords;
+  LineRecord record{spans, spans.valid() ? recordCheck(line) : 0};
+  if (index < records.size())
+    records[index] = record;
+  else if (index == records.size())
+    records.push_back(record);
+}
+
+// Pass 2: puts the line into its fields from pass 1's record when that
+// record is of this very line; false when the line must be split again.
+bool fieldsFromRecord(std::string_view line) {
+  if (state.lineCount <= 0) return false;
+  size_t index = static_cast<size_t>(state.lineCount - 1);
+  if (index >= state.lineRecords.size()) return false;
+  const LineRecord& record = state.lineRecords[index];
+  if (!record.spans.valid() || record.check != recordCheck(line)) return false;
+  Text* fields[4] = {&state.labelField, &state.operationField, &state.operandField, &state.commentField};
+  for (int i = 0; i < 4; ++i)
+    if (static_cast<size_t>(record.spans.offset[i]) + record.spans.length[i] > line.size()) return false;
+  for (int i = 0; i < 4; ++i) fields[i]->assign(line.substr(record.spans.offset[i], record.spans.length[i]));
+  state.lineCut = false;  // a line with spans expanded no tabs
+  buildKeys();
+  return true;
+}
+
+}  // namespace
+
 void processSourceLine(std::string_view line, bool lostAtCut) {
   if (state.pass == 0) {
     if (!mayHoldHeaderWord(line.data(), line.size())) return;
@@ -157,7 +230,10 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
     readHeaderDirective();
     return;
   }
-  readFields(line);
+  if (state.pass == 1)
+    readAndRecordFields(line);
+  else if (!fieldsFromRecord(line))
+    readFields(line);
   if (lostAtCut) state.lineCut = true;
   processLine();
 }
@@ -198,8 +274,7 @@ void readHeaderDirective() {
 void processLine() {
   state.emitCode = true;
   state.lineSize = 0;
-  state.codeText.clear();
-  state.extraCodeCount = 0;
+  clearCode();
   if (state.lineCut) reportError(msg::kLineTooLong);
   if (!state.labelKey.empty() || !state.operationKey.empty() || !state.operandKey.empty()) processStatement();
   if (state.pass == 2) emitLine();

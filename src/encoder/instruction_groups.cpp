@@ -186,20 +186,22 @@ void assembleImplied(uint8_t base) {
     reportError(msg::kIgnoringOperand, state.operandField);
   }
   state.lineSize = 1;
-  state.codeText.clear();
-  appendHex2(state.codeText, base);
+  clearCode();
+  putCode(base);
 }
 
 // ASL/LSR/ROL/ROR and DEC/INC without an operand work on the accumulator.
 void assembleAccumulatorForm(OperationGroup group, uint8_t base) {
   state.lineSize = 1;
   if (group == shiftRotate) {
-    state.codeText.clear();
-    appendHex2(state.codeText, base + 4);
+    clearCode();
+    putCode(base + 4);
   } else if (state.operationKey == "DEC") {
-    state.codeText = "3A";
+    clearCode();
+    putCode(0x3A);
   } else if (state.operationKey == "INC") {
-    state.codeText = "1A";
+    clearCode();
+    putCode(0x1A);
   }
 }
 
@@ -228,14 +230,10 @@ void assembleBranch(uint8_t base, bool isLong) {
   }
   state.lineSize = isLong ? 3 : 2;
   if (state.pass == 2) {
-    state.codeText.clear();
-    appendHex2(state.codeText, base);
-    state.codeText.append(' ');
-    appendHex2(state.codeText, displacement);
-    if (isLong) {
-      state.codeText.append(' ');
-      appendHex2(state.codeText, displacement >> 8);
-    }
+    clearCode();
+    putCode(base);
+    putCode(displacement);
+    if (isLong) putCode(displacement >> 8);
   }
 }
 
@@ -258,13 +256,11 @@ void assembleBlockMove(uint8_t base) {
     return;
   }
   state.lineSize = 3;
-  state.codeText.clear();
-  appendHex2(state.codeText, base);
-  state.codeText.append(' ');
-  appendHex2(state.codeText, second);
-  state.codeText.append(' ');
-  appendHex2(state.codeText, first);
-  state.codeText.append(' ');
+  clearCode();
+  putCode(base);
+  putCode(second);
+  putCode(first);
+  state.codeSpaceAfter = true;
 }
 
 // PER always reads a two-byte operand, REP and SEP always one byte.
@@ -281,7 +277,8 @@ void assembleImmediateOnly(uint8_t base) {
 
 void assembleInstruction() {
   state.lineSize = 1;
-  state.codeText = "00";
+  clearCode();
+  putCode(0);
   state.noDirect = state.noLong = state.noAbsolute = false;
 
   int32_t index = findOperation(state.firstThree);

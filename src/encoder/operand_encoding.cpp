@@ -21,22 +21,16 @@ char sizeSuffix() {
 
 void setZeros(int size) {
   state.lineSize = size;
-  state.codeText.clear();
-  for (int i = 0; i < size; ++i) {
-    if (i > 0) state.codeText.append(' ');
-    state.codeText.append("00");
-  }
+  clearCode();
+  for (int i = 0; i < size; ++i) putCode(0);
 }
 
 // opcode followed by `width` bytes of value, lowest first.
 void setCode(int32_t opcode, int32_t value, int width) {
   state.lineSize = 1 + width;
-  state.codeText.clear();
-  appendHex2(state.codeText, opcode);
-  for (int i = 0; i < width; ++i) {
-    state.codeText.append(' ');
-    appendHex2(state.codeText, value >> (8 * i));
-  }
+  clearCode();
+  putCode(opcode);
+  for (int i = 0; i < width; ++i) putCode(value >> (8 * i));
 }
 
 struct AddressMessages {
@@ -97,9 +91,8 @@ bool encodeNarrowest(uint8_t a, int32_t value) {
 }  // namespace
 
 void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
-  state.codeText.clear();
-  appendHex2(state.codeText, a);
-  state.codeText.append(' ');
+  clearCode();
+  putCode(a);
   int32_t value = evaluate(state.operandKey.view().substr(state.operandKey.empty() ? 0 : 1));
   bool word = false;
   bool fits;
@@ -118,18 +111,17 @@ void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
   }
   if (!fits) {
     reportError(msg::kOperandOutOfRange, state.operandField);
-    state.codeText.append("00");
+    putCode(0);
     state.lineSize = 2;
     return;
   }
   if (word) {
     state.lineSize = 3;
-    appendHex2(state.codeText, value);
-    state.codeText.append(' ');
-    appendHex2(state.codeText, value >> 8);
+    putCode(value);
+    putCode(value >> 8);
   } else {
     state.lineSize = 2;
-    appendHex2(state.codeText, value);
+    putCode(value);
   }
 }
 

@@ -101,11 +101,25 @@ char* putPadded(char* p, const Text& t) {
 
 }  // namespace
 
+Text codeText() {
+  Text t;
+  int32_t n = state.codeCount < kCodeTextBytes ? state.codeCount : kCodeTextBytes;
+  char* p = t.chars;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i > 0) *p++ = ' ';
+    std::memcpy(p, kPairs.hex[state.code[i]], 2);
+    p += 2;
+  }
+  if (n > 0 && state.codeSpaceAfter) *p++ = ' ';
+  t.len = static_cast<int>(p - t.chars);
+  return t;
+}
+
 size_t formatListingLine(char* out) {
   char* p = putLineNumberAndLocation(out);
   *p++ = ' ';
   *p++ = ' ';
-  p = putPadded<12>(p, state.codeText);
+  p = putPadded<12>(p, codeText());
   *p++ = ' ';
   *p++ = ' ';
   p = putPadded<16>(p, state.labelField);
@@ -139,21 +153,11 @@ void emitLine() {
   }
 
   if (state.lineSize <= 0 || !state.emitCode) return;
-  const Text& code = state.codeText;
-  for (int32_t i = 0; i < state.lineSize; ++i) {
-    if (i >= kCodeTextBytes) {
-      int32_t k = i - kCodeTextBytes;
-      state.objectFile.writeByte(k < state.extraCodeCount ? state.extraCode[k] : 0);
-      continue;
-    }
-    // Two characters read as hex, the low 8 bits kept.
-    int p = 3 * i;
-    std::string_view pair = p < code.len ? code.view().substr(static_cast<size_t>(p), 2) : std::string_view();
-    int32_t value;
-    if (pair.size() == 2 && hexDigitValue(pair[0]) >= 0 && hexDigitValue(pair[1]) >= 0)
-      value = hexDigitValue(pair[0]) * 16 + hexDigitValue(pair[1]);
-    else
-      value = hexValue(pair);
-    state.objectFile.writeByte(static_cast<uint8_t>(value & 0xFF));
-  }
+  // The bytes the statement put, then zeros up to its size.
+  int32_t kept = state.codeCount < state.lineSize ? state.codeCount : state.lineSize;
+  if (kept == 1)
+    state.objectFile.writeByte(state.code[0]);
+  else
+    state.objectFile.write(state.code, static_cast<size_t>(kept));
+  if (state.lineSize > kept) state.objectFile.writeZeros(static_cast<size_t>(state.lineSize - kept));
 }

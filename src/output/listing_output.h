@@ -17,6 +17,10 @@ inline constexpr size_t kListingLineCapacity =
 inline constexpr size_t kListingLineRoom = kListingLineCapacity + 16;
 
 void emitLine();
+// The statement's bytes as the listing shows them: the first kCodeTextBytes
+// as two hex digits each, a space between them (and after the last one
+// when codeSpaceAfter).
+Text codeText();
 // Writes the listing line of the current statement, without its line end,
 // at out, which has room for kListingLineRoom characters; returns its
 // length.

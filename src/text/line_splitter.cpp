@@ -1,5 +1,7 @@
 #include "text/line_splitter.h"
 
+#include <cstring>
+
 #include "encoder/operation_table.h"
 #include "text/char_scan.h"
 #include "text/line_cut.h"
@@ -13,25 +15,46 @@ struct Fields {
   Text& operation;
   Text& operand;
   Text& comment;
+  FieldSpans* spans;  // none: not asked for
 };
+
+// Records one field's piece of the line (empty pieces at 0).
+inline void noteSpan(FieldSpans* spans, int field, std::string_view piece, const char* base) {
+  if (spans == nullptr) return;
+  spans->offset[field] = piece.empty() ? 0 : static_cast<uint8_t>(piece.data() - base);
+  spans->length[field] = static_cast<uint8_t>(piece.size());
+}
 
 // Tabs become exactly eight spaces each; the text stays within 255
 // characters. True when what is pushed beyond them held part of the
 // statement.
 bool expandTabs(std::string_view line, Text& w) {
   w.clear();
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\t') {
-      for (int k = 0; k < 8; ++k) w.append(' ');
-    } else {
-      w.append(line[i]);
+  auto cutAfter = [&](size_t i) {
+    LineCut cut;
+    cut.keep(line.substr(0, i + 1));
+    return cut.lose(line.substr(i + 1));
+  };
+  for (size_t i = 0; i < line.size();) {
+    // The characters up to the next tab, copied as one run.
+    size_t tab = line.find('\t', i);
+    if (tab == std::string_view::npos) tab = line.size();
+    size_t run = tab - i, room = static_cast<size_t>(Text::kCapacity - w.len);
+    if (run >= room) {
+      std::memcpy(w.chars + w.len, line.data() + i, room);
+      w.len = Text::kCapacity;
+      return cutAfter(i + room - 1);
     }
-    if (w.len == Text::kCapacity) {
-      // The rest of a tab cut here is spaces; the characters after it are lost.
-      LineCut cut;
-      cut.keep(line.substr(0, i + 1));
-      return cut.lose(line.substr(i + 1));
-    }
+    std::memcpy(w.chars + w.len, line.data() + i, run);
+    w.len += static_cast<int>(run);
+    if (tab == line.size()) break;
+    // The tab; the rest of a tab cut here is spaces, the characters after it
+    // are lost.
+    int spaces = Text::kCapacity - w.len < 8 ? Text::kCapacity - w.len : 8;
+    std::memset(w.chars + w.len, ' ', static_cast<size_t>(spaces));
+    w.len += spaces;
+    if (w.len == Text::kCapacity) return cutAfter(tab);
+    i = tab + 1;
   }
   return false;
 }
@@ -91,9 +114,13 @@ static bool splitInto(std::string_view line, Fields f) {
   Text expanded;
   std::string_view w = line.substr(0, Text::kCapacity);
   bool lostCode = false;
+  FieldSpans* spans = f.spans;
+  const char* base = w.data();
   if (w.find('\t') != std::string_view::npos) {
     lostCode = expandTabs(w, expanded);
     w = expanded.view();
+    if (spans != nullptr) spans->invalidate();
+    spans = nullptr;
   }
   w = trimmedRightView(w);
   size_t lead = skipSpaces(w, 0, w.size());
@@ -104,13 +131,19 @@ static bool splitInto(std::string_view line, Fields f) {
     f.label.clear();
     f.operation.clear();
     f.operand.clear();
-    f.comment.assign(w.substr(skipSpaces(w, mark + 1, w.size())));
+    std::string_view rest = w.substr(skipSpaces(w, mark + 1, w.size()));
+    f.comment.assign(rest);
+    for (int i = 0; i < 3; ++i) noteSpan(spans, i, {}, base);
+    noteSpan(spans, 3, rest, base);
     return lostCode;
   }
+  std::string_view comment;
   if (mark != std::string_view::npos) {
-    f.comment.assign(w.substr(mark + 1));
+    comment = w.substr(mark + 1);
+    f.comment.assign(comment);
     end = mark;
   }
+  noteSpan(spans, 3, comment, base);
 
   // Label: up to the first space.
   size_t p = lead + findFirstOf3(w.data() + lead, end - lead, ' ', ' ', ' ');
@@ -138,6 +171,9 @@ static bool splitInto(std::string_view line, Fields f) {
     f.label.assign(label);
     f.operation.assign(operation);
     f.operand.assign(operand);
+    noteSpan(spans, 0, label, base);
+    noteSpan(spans, 1, operation, base);
+    noteSpan(spans, 2, operand, base);
     return lostCode;
   } else {
     title = true;  // DC, DS and INCLUDE keep that space too
@@ -148,13 +184,30 @@ static bool splitInto(std::string_view line, Fields f) {
   f.operand.append(operand);
   f.operation.assign(label);
   f.label.clear();
+  if (spans != nullptr) {
+    // The joined operand is a piece of the line when nothing follows the
+    // former operation word, or one space parts the two as the join does.
+    noteSpan(spans, 0, {}, base);
+    noteSpan(spans, 1, label, base);
+    if (operand.empty()) {
+      noteSpan(spans, 2, operation, base);
+    } else if (title && operand.data() == operation.data() + operation.size() + 1) {
+      noteSpan(spans, 2, std::string_view(operation.data(), operation.size() + 1 + operand.size()), base);
+    } else {
+      spans->invalidate();
+    }
+  }
   return lostCode;
 }
 
 bool splitLine(std::string_view line, LineFields& fields) {
-  return splitInto(line, Fields{fields.label, fields.operation, fields.operand, fields.comment});
+  return splitInto(line, Fields{fields.label, fields.operation, fields.operand, fields.comment, nullptr});
 }
 
 bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment) {
-  return splitInto(line, Fields{label, operation, operand, comment});
+  return splitInto(line, Fields{label, operation, operand, comment, nullptr});
+}
+
+bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment, FieldSpans& spans) {
+  return splitInto(line, Fields{label, operation, operand, comment, &spans});
 }

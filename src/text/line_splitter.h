@@ -1,6 +1,7 @@
 // Cutting a source line into label, operation, operand and comment fields.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "text/text.h"
@@ -9,8 +10,21 @@ struct LineFields {
   Text label, operation, operand, comment;
 };
 
+// Where the four fields lie in the line, when each is a plain piece of it
+// (label, operation, operand, comment in that order): a line split once can
+// be put back into its fields by copying those pieces. A line whose tabs are
+// expanded, or whose operand joins two pieces, has no spans.
+struct FieldSpans {
+  uint8_t offset[4];
+  uint8_t length[4];
+  bool valid() const { return !(offset[0] == 0xFF && length[0] == 0xFF); }
+  void invalidate() { offset[0] = length[0] = 0xFF; }
+};
+
 // Splits the line (its first 255 characters). True when the expansion of its
 // tabs pushed part of the statement beyond 255 characters, where it is lost.
 bool splitLine(std::string_view line, LineFields& fields);
 // The same into four texts kept elsewhere.
 bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment);
+// The same, and the fields' spans in the line when it has them.
+bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment, FieldSpans& spans);

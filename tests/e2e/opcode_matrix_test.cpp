@@ -15,6 +15,7 @@
 
 #include "driver/assembler_state.h"
 #include "encoder/operation_table.h"
+#include "output/listing_output.h"
 #include "support/test_support.h"
 
 namespace {
@@ -171,10 +172,10 @@ std::vector<Accepted> acceptedStatements() {
         // DEC and INC written with a suffix and no operand are no accumulator
         // form: they keep the statement's default byte 00, without a message.
         if (t.shape == none && *suffix && (mnemonic == "DEC" || mnemonic == "INC")) {
-          EXPECT_EQ(std::string(state.codeText.view()), "00") << line;
+          EXPECT_EQ(std::string(codeText().view()), "00") << line;
           continue;
         }
-        std::string bytes = bytesOf(state.codeText.view());
+        std::string bytes = bytesOf(codeText().view());
         EXPECT_EQ(static_cast<size_t>(state.lineSize), bytes.size()) << line;
         accepted.push_back({mnemonic, suffix, t, bytes});
       }

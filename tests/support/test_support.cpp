@@ -291,6 +291,12 @@ std::string bytesOf(std::string_view hex) {
   return out;
 }
 
+void setCodeText(std::string_view hex) {
+  clearCode();
+  for (char c : bytesOf(hex)) putCode(static_cast<unsigned char>(c));
+  state.codeSpaceAfter = !hex.empty() && hex.back() == ' ';
+}
+
 std::string hexOf(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;

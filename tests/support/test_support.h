@@ -115,3 +115,6 @@ std::vector<std::string> crlfLines(const std::string& text);
 std::string bytesOf(std::string_view hex);
 // {0xA9, 0x05} -> "A9 05"
 std::string hexOf(std::string_view bytes);
+// Sets the statement's bytes from hex pairs as the listing shows them ("A9 05",
+// "01 02 " with the space after the last of them).
+void setCodeText(std::string_view hex);

@@ -6,6 +6,7 @@
 
 #include "driver/assembler_state.h"
 #include "labels/label_table.h"
+#include "output/listing_output.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct DataCase {
 
 // codeText without its trailing space, so that it compares with a plain list.
 std::string codeWithoutTrailingSpace() {
-  std::string code(state.codeText.view());
+  std::string code(codeText().view());
   if (!code.empty() && code.back() == ' ') code.pop_back();
   return code;
 }
@@ -90,7 +91,7 @@ TEST(DataDefinition, SingleQuoteIsNoStringDelimiter) {
   AssemblerFixture fx;
   fx.statement(" DCB ',2,'", 2);
   EXPECT_EQ(state.lineSize, 3);
-  EXPECT_EQ(std::string(state.codeText.view()).substr(3, 2), "02");
+  EXPECT_EQ(std::string(codeText().view()).substr(3, 2), "02");
 }
 
 TEST(DataDefinition, OneMessagePerItemOutOfRange) {

@@ -8,6 +8,7 @@
 #include "driver/assembler_state.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_table.h"
+#include "output/listing_output.h"
 #include "support/test_support.h"
 
 namespace {
@@ -277,7 +278,7 @@ TEST(ExpressionEvaluator, DecidedFormsInStatements) {
     state.location = 0x8000;
     state.lineNumber = 1;
     EXPECT_EQ(fx.statement(c.line, 2), c.messages);
-    std::string code(state.codeText.view());
+    std::string code(codeText().view());
     while (!code.empty() && code.back() == ' ') code.pop_back();
     EXPECT_EQ(code, c.code);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/assembler_state.h"
+#include "output/listing_output.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,7 +38,7 @@ void runCases(const std::vector<GroupCase>& cases) {
     state.location = c.location;
     std::vector<std::string> messages = fx.statement(c.line, c.pass);
     EXPECT_EQ(state.lineSize, c.size);
-    EXPECT_EQ(std::string(state.codeText.view()), c.code);
+    EXPECT_EQ(std::string(codeText().view()), c.code);
     EXPECT_EQ(messages, c.messages);
   }
 }

@@ -32,6 +32,43 @@ void expectSplit(const SplitCase& c) {
   EXPECT_EQ(f.operation.view(), c.operation);
   EXPECT_EQ(f.operand.view(), c.operand);
   EXPECT_EQ(f.comment.view(), c.comment);
+  // Spans, when the line has them, are pieces of the line that hold the very
+  // same fields.
+  LineFields g;
+  FieldSpans spans;
+  splitLine(c.line, g.label, g.operation, g.operand, g.comment, spans);
+  if (!spans.valid()) return;
+  const char* expected[4] = {c.label, c.operation, c.operand, c.comment};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_LE(spans.offset[i] + spans.length[i], static_cast<int>(c.line.size())) << i;
+    EXPECT_EQ(c.line.substr(spans.offset[i], spans.length[i]), expected[i]) << i;
+  }
+}
+
+// Which lines pass 2 may put back together from pieces, and which it must
+// split again.
+TEST(LineSplitter, SpansExistExactlyWhereEachFieldIsOnePieceOfTheLine) {
+  const std::pair<std::string, bool> cases[] = {
+      {"loop LDA #5 ; load", true},
+      {"  LDA #$05", true},
+      {"  ; only", true},
+      {"NAM MY GAME", true},
+      {"DCB 1, 2", false},
+      {"DCB 1,2", true},
+      {"NAM MY  GAME", false},
+      {"LDA label ,X", false},
+      {"\tLDA #1", false},
+      {"X\tLDA #1", false},
+      {"INCLUDE part one.asm", true},
+      {"", true},
+      {"LDA", true},
+  };
+  for (const auto& [line, has] : cases) {
+    LineFields f;
+    FieldSpans spans;
+    splitLine(line, f.label, f.operation, f.operand, f.comment, spans);
+    EXPECT_EQ(spans.valid(), has) << line;
+  }
 }
 
 TEST(LineSplitter, LabelOperationOperandComment) {
@@ -143,6 +180,32 @@ TEST(LineSplitter, LongLinesStayWithin255Characters) {
   // Tabs that grow the line beyond 255 characters lose what lies beyond:
   // 3 + 31 * 8 + 6 = 257 characters, the last two are cut.
   expectSplit({"LDA" + std::string(31, '\t') + "#12345", "", "LDA", "#123", ""});
+}
+
+// Where the expansion of tabs reaches 255 characters: in a run of plain
+// characters or inside a tab; whether what is lost beyond held code.
+TEST(LineSplitter, TabExpansionCutsAt255Characters) {
+  const std::string lead = "LDA" + std::string(31, '\t');  // 251 characters once expanded
+  struct Case {
+    std::string line;
+    const char* operand;
+    bool lost;
+  };
+  const Case cases[] = {
+      {lead + "#123", "#123", false},     // exactly 255
+      {lead + "#1234", "#123", true},     // one character beyond
+      {lead + "#123 ;c", "#123", false},  // only blanks and the comment beyond
+      {lead + "\t#1", "", true},          // a tab that reaches 255 itself
+      {lead + "\t  ;c", "", false},
+      {lead + "\t", "", false},
+      {"X\t" + std::string(246, 'B') + "\tC", "", true},  // a run that reaches 255
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    LineFields f;
+    EXPECT_EQ(splitLine(c.line, f), c.lost);
+    EXPECT_EQ(f.operand.view(), c.operand);
+  }
 }
 
 TEST(LineSplitter, ReadFieldsSetsTheStatementFieldsAndKeysOfTheState) {

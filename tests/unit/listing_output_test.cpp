@@ -1,6 +1,6 @@
 // Pass 2 output of one line: the column layout of the listing line, where the
-// listing and line-number lines go for each option, and the object bytes
-// taken from codeText.
+// listing and line-number lines go for each option, and the object bytes of
+// the statement.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -53,7 +53,7 @@ TEST(ListingOutput, ColumnLayout) {
     AssemblerFixture fx;
     state.lineNumber = c.lineNumber;
     state.location = c.location;
-    state.codeText = c.code;
+    setCodeText(c.code);
     state.labelField = c.label;
     state.operationField = c.operation;
     state.operandField = c.operand;
@@ -67,15 +67,18 @@ TEST(ListingOutput, LongestLineFitsItsBuffer) {
   // Every field a whole text long and the longest line number: nothing is
   // cut, and the fields follow each other with no padding left.
   AssemblerFixture fx;
-  const std::string code(255, 'C'), label(255, 'L'), operation(255, 'O'), operand(255, 'P'), comment(255, 'R');
+  std::string code;
+  for (int i = 0; i < kCodeTextBytes; ++i) code += "CC ";
+  const std::string label(255, 'L'), operation(255, 'O'), operand(255, 'P'), comment(255, 'R');
   state.lineNumber = INT32_MIN;
   state.location = 0x7FFFFFFF;
-  state.codeText = Text(code);
+  setCodeText(code);
   state.labelField = Text(label);
   state.operationField = Text(operation);
   state.operandField = Text(operand);
   state.commentField = Text(comment);
   const std::string expected = "-2147483648 FFFFFF  " + code + "  " + label + operation + operand + "; " + comment;
+  ASSERT_EQ(code.size(), 255u);
   ASSERT_EQ(expected.size() + 2, kListingLineCapacity);
   char line[kListingLineRoom];
   EXPECT_EQ(std::string(line, formatListingLine(line)), expected);
@@ -120,7 +123,7 @@ TEST(ListingOutput, WhereTheLinesGo) {
     state.lineNumber = 12;
     state.location = 0x8123;
     state.operationField = "NOP";
-    state.codeText = "EA";
+    setCodeText("EA");
     state.lineSize = 1;
     Emitted out = emit(dir);
     EXPECT_EQ(out.screen, c.screen);
@@ -142,6 +145,9 @@ TEST(ListingOutput, ObjectBytesFromCodeText) {
       {"5C 56 34 12 ", 4, true, "5C 56 34 12"},
       // Only the first lineSize pairs are written.
       {"01 02 03", 2, true, "01 02"},
+      // A size beyond the bytes put is made up with zeros.
+      {"A9", 3, true, "A9 00 00"},
+      {"", 2, true, "00 00"},
       // Statements that write their bytes themselves, or have none.
       {"A9 05", 2, false, ""},
       {"", 0, true, ""},
@@ -151,7 +157,7 @@ TEST(ListingOutput, ObjectBytesFromCodeText) {
     SCOPED_TRACE(std::string("\"") + c.code + "\" size " + std::to_string(c.size));
     AssemblerFixture fx;
     TempDir dir;
-    state.codeText = c.code;
+    setCodeText(c.code);
     state.lineSize = c.size;
     state.emitCode = c.emitCode;
     EXPECT_EQ(hexOf(emit(dir).object), c.bytes);

@@ -8,6 +8,7 @@
 
 #include "driver/assembler_state.h"
 #include "encoder/operand_encoding.h"
+#include "output/listing_output.h"
 #include "support/test_support.h"
 #include "text/text_helpers.h"
 
@@ -49,7 +50,7 @@ void runCases(const std::vector<EncodeCase>& cases) {
     state.noAbsolute = c.flags & W;
     state.noLong = c.flags & L;
     state.lineSize = 1;
-    state.codeText = "00";
+    setCodeText("00");
     uint8_t a = static_cast<uint8_t>(c.opcode);
     switch (c.encoder) {
       case immediate: encodeImmediate(a); break;
@@ -57,7 +58,7 @@ void runCases(const std::vector<EncodeCase>& cases) {
       case indirect: encodeIndirect(a); break;
     }
     EXPECT_EQ(state.lineSize, c.size);
-    EXPECT_EQ(std::string(state.codeText.view()), c.code);
+    EXPECT_EQ(std::string(codeText().view()), c.code);
     EXPECT_EQ(fx.takeMessages(), c.messages);
   }
 }

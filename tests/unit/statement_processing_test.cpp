@@ -9,6 +9,7 @@
 #include "driver/assembler_state.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
+#include "output/listing_output.h"
 #include "support/test_support.h"
 #include "text/line_splitter.h"
 
@@ -182,12 +183,43 @@ TEST(StatementProcessing, LineStateIsResetBeforeEachLine) {
   state.location = 0x8000;
   state.emitCode = false;
   state.lineSize = 99;
-  state.codeText = "FF FF";
+  setCodeText("FF FF");
   fx.statement("LABEL", 1);
   EXPECT_TRUE(state.emitCode);
   EXPECT_EQ(state.lineSize, 0);
-  EXPECT_TRUE(state.codeText.empty());
+  EXPECT_EQ(state.codeCount, 0);
   EXPECT_EQ(state.location, 0x8000);
+}
+
+// Pass 2 takes a line's fields from pass 1's record only when it reads the
+// same line at that place; any other line there is split on its own.
+TEST(StatementProcessing, PassTwoSplitsAgainALineThatDiffersFromPassOne) {
+  struct Case {
+    const char* pass1;
+    const char* pass2;
+    const char* label;
+    const char* operation;
+    const char* operand;
+  };
+  const Case cases[] = {
+      {"A LDA #1 ;c", "A LDA #1 ;c", "A", "LDA", "#1"},
+      {"A LDA #1 ;c", "B LDX #2 ;d", "B", "LDX", "#2"},  // same length, other text
+      {"A LDA #1", "LONGER LDA #1", "LONGER", "LDA", "#1"},
+      {"LONGER LDA #1", "A LDA #1", "A", "LDA", "#1"},
+      {"A LDA #1", "A\tLDA #1", "A", "LDA", "#1"},
+      {"NAM MY GAME", "NAM MY GAME", "", "NAM", "MY GAME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pass1) + " / " + c.pass2);
+    AssemblerFixture fx;
+    state.lineCount = 1;
+    fx.statement(c.pass1, 1);
+    fx.statement(c.pass2, 2);
+    EXPECT_EQ(state.labelField.view(), c.label);
+    EXPECT_EQ(state.operationField.view(), c.operation);
+    EXPECT_EQ(state.operandField.view(), c.operand);
+    EXPECT_EQ(state.operationKey.view(), c.operation);
+  }
 }
 
 }  // namespace
