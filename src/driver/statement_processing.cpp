@@ -153,39 +153,17 @@ void readFields(std::string_view line) {
 
 namespace {
 
-// The length and the characters of a line folded into 32 bits, eight
-// characters at a time.
-uint32_t lineCheck(std::string_view line) {
-  constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
-  uint64_t h = (static_cast<uint64_t>(line.size()) + 1) * 0x9E3779B97F4A7C15ull;
-  const char* p = line.data();
-  size_t n = line.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMix;
-    h ^= h >> 32;
-  }
-  if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * kMix;
-    h ^= h >> 32;
-  }
-  return static_cast<uint32_t>(h ^ (h >> 29));
-}
-
-// What tells that pass 2 reads the very line pass 1 read at a place. A line
-// of the source is known by its number and length: the source is the same
-// file in every pass (its reader stops the run when it changed). A line of an
-// included file, which may change between passes, is known by a check of its
-// characters; the top bit keeps the two kinds apart.
+// What tells that pass 2 reads the very line pass 1 read at a place: a line
+// of the source is known by its number and length, since the source is the
+// same file in every pass (its reader stops the run when it changed). Lines
+// of included files, which may change between passes, keep no record: they
+// are split again. 0 for a line that keeps none.
 uint32_t recordCheck(std::string_view line) {
   constexpr int32_t kNumbered = 1 << 23;
   if (state.includeDepth == 0 && state.sourceFile.isOpen() && state.lineNumber > 0 && state.lineNumber < kNumbered &&
       line.size() <= 0xFF)
     return static_cast<uint32_t>(state.lineNumber) << 8 | static_cast<uint32_t>(line.size());
-  return lineCheck(line) | 0x80000000u;
+  return 0;
 }
 
 // Pass 1: splits the line and keeps its record at its place in reading order.
@@ -197,7 +175,9 @@ void readAndRecordFields(std::string_view line) {
   if (state.lineCount <= 0) return;
   size_t index = static_cast<size_t>(state.lineCount - 1);
   std::vector<LineRecord>& records = state.lineRecords;
-  LineRecord record{spans, spans.valid() ? recordCheck(line) : 0};
+  uint32_t check = spans.valid() ? recordCheck(line) : 0;
+  if (check == 0) spans.invalidate();
+  LineRecord record{spans, check};
   if (index < records.size())
     records[index] = record;
   else if (index == records.size())
@@ -211,7 +191,8 @@ bool fieldsFromRecord(std::string_view line) {
   size_t index = static_cast<size_t>(state.lineCount - 1);
   if (index >= state.lineRecords.size()) return false;
   const LineRecord& record = state.lineRecords[index];
-  if (!record.spans.valid() || record.check != recordCheck(line)) return false;
+  uint32_t check = recordCheck(line);
+  if (check == 0 || !record.spans.valid() || record.check != check) return false;
   Text* fields[4] = {&state.labelField, &state.operationField, &state.operandField, &state.commentField};
   for (int i = 0; i < 4; ++i)
     if (static_cast<size_t>(record.spans.offset[i]) + record.spans.length[i] > line.size()) return false;
