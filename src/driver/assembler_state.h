@@ -22,6 +22,9 @@ inline constexpr int32_t kCodeTextBytes = Text::kCapacity / 3;
 inline constexpr int32_t kExtraCodeBytes = 512;
 // Files that INCLUDE may nest below the source.
 inline constexpr int kIncludeLevels = 16;
+// BIN files whose search is kept: a source that names more distinct ones
+// searches again for those beyond.
+inline constexpr size_t kBinaryFilesKept = 64;
 
 // A file read by INCLUDE, one level below the file that holds its INCLUDE line.
 struct IncludeLevel {
@@ -58,6 +61,9 @@ struct AssemblerState {
   // The source, the outputs created and the BIN inputs opened so far, each
   // file once: no output may be one of them under another name.
   std::vector<RunFile> runFiles;
+  // The BIN files found so far (at most kBinaryFilesKept): pass 1 takes a
+  // size once found, pass 2 opens the name found without a search.
+  std::vector<BinaryFile> binaryFiles;
   SourceReader sourceFile;
   // The files that INCLUDE opened: includes[0] is read from the source;
   // includeDepth of them are being read (0 while the source is). A statement

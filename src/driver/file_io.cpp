@@ -304,9 +304,16 @@ void ByteFile::openWith(std::string_view name, int flags, FileOp op) {
 }
 
 bool ByteFile::tryOpen(std::string_view name) {
+  FileIdentity identity;
+  return tryOpen(name, identity);
+}
+
+bool ByteFile::tryOpen(std::string_view name, FileIdentity& identity) {
   name_.assign(name);
   struct stat st;
-  return openRegularFile(name_.c_str(), fd_, st);
+  if (!openRegularFile(name_.c_str(), fd_, st)) return false;
+  identity = identityOf(st);
+  return true;
 }
 
 void ByteFile::openForReading(std::string_view name) { openWith(name, O_RDONLY, FileOp::open); }

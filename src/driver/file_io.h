@@ -99,6 +99,9 @@ class ByteFile {
   // False, with nothing open, when the file cannot be opened for reading or
   // is no regular file. A named pipe or a device is never waited for.
   bool tryOpen(std::string_view name);
+  // The same; an open file's identity (and so its size) is that of the
+  // status that found it a regular file.
+  bool tryOpen(std::string_view name, FileIdentity& identity);
   void openForReading(std::string_view name);
   void openForUpdate(std::string_view name);  // reading and writing, kept as it is
   void create(std::string_view name);         // replaces an existing file
