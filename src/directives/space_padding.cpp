@@ -46,10 +46,16 @@ BinaryFile* findBinaryFile(std::string_view folder, std::string_view written) {
   return nullptr;
 }
 
-void rememberBinaryFile(std::string_view folder, std::string_view written, std::string_view resolved,
-                        const FileIdentity& identity) {
-  if (state.binaryFiles.size() == kBinaryFilesKept) return;
-  state.binaryFiles.push_back(BinaryFile{std::string(folder), std::string(written), std::string(resolved), identity});
+// Keeps a file just found; nullptr when as many are kept as the state holds.
+BinaryFile* rememberBinaryFile(std::string_view folder, std::string_view written, std::string_view resolved,
+                               const FileIdentity& identity) {
+  if (state.binaryFiles.size() == kBinaryFilesKept) return nullptr;
+  BinaryFile& f = state.binaryFiles.emplace_back();
+  f.folder.assign(folder);
+  f.written.assign(written);
+  f.resolved.assign(resolved);
+  f.identity = identity;
+  return &f;
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ void includeBinary() {
   BinaryFile* known = findBinaryFile(currentFolder(), written);
   int64_t size;
   ByteFile file;
-  if (known != nullptr && state.pass == 1) {
+  if (known != nullptr && (state.pass == 1 || known->bytesKept)) {
     size = known->identity.size;  // found earlier in this pass
   } else {
     // Pass 2 opens the name found before, and only that: a file that has
@@ -123,7 +129,7 @@ void includeBinary() {
     if (known != nullptr) {
       known->identity = found;
     } else {
-      rememberBinaryFile(currentFolder(), written, file.name(), found);
+      known = rememberBinaryFile(currentFolder(), written, file.name(), found);
     }
     size = found.size;
   }
@@ -135,14 +141,24 @@ void includeBinary() {
   }
   state.emitCode = false;
   if (state.pass == 2) {
-    // Exactly the size taken above, so that the object stays in step with
-    // the location even if the file changes while it is read.
-    char block[32768];
-    for (int64_t left = size; left > 0;) {
-      size_t n = left < static_cast<int64_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block);
-      file.readExactly(block, n);
-      state.objectFile.write(block, n);
-      left -= static_cast<int64_t>(n);
+    if (known != nullptr && known->bytesKept) {
+      state.objectFile.write(known->bytes.data(), known->bytes.size());
+    } else if (known != nullptr && size <= kBinaryBytesKept) {
+      // Read in one call where the file gives it, and kept.
+      known->bytes.resize(static_cast<size_t>(size));
+      file.readExactly(known->bytes.data(), known->bytes.size());
+      known->bytesKept = true;
+      state.objectFile.write(known->bytes.data(), known->bytes.size());
+    } else {
+      // Exactly the size taken above, so that the object stays in step with
+      // the location even if the file changes while it is read.
+      char block[32768];
+      for (int64_t left = size; left > 0;) {
+        size_t n = left < static_cast<int64_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block);
+        file.readExactly(block, n);
+        state.objectFile.write(block, n);
+        left -= static_cast<int64_t>(n);
+      }
     }
   }
   file.close();

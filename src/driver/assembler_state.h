@@ -25,6 +25,8 @@ inline constexpr int kIncludeLevels = 16;
 // BIN files whose search is kept: a source that names more distinct ones
 // searches again for those beyond.
 inline constexpr size_t kBinaryFilesKept = 64;
+// The largest BIN file whose bytes pass 2 keeps after it has read them once.
+inline constexpr int64_t kBinaryBytesKept = 32768;
 
 // A file read by INCLUDE, one level below the file that holds its INCLUDE line.
 struct IncludeLevel {
@@ -62,7 +64,8 @@ struct AssemblerState {
   // file once: no output may be one of them under another name.
   std::vector<RunFile> runFiles;
   // The BIN files found so far (at most kBinaryFilesKept): pass 1 takes a
-  // size once found, pass 2 opens the name found without a search.
+  // size once found; pass 2 opens the name found without a search, once:
+  // the bytes of a file of at most kBinaryBytesKept are kept from then on.
   std::vector<BinaryFile> binaryFiles;
   SourceReader sourceFile;
   // The files that INCLUDE opened: includes[0] is read from the source;

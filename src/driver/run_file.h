@@ -19,8 +19,11 @@ struct RunFile {
 
 // A BIN file found once: by the folder of the file that held the line and
 // the name as the line wrote it, the name it was opened under and its
-// identity (size included) when it was last opened.
+// identity (size included) when it was last opened. Pass 2 keeps the bytes
+// of a small file once it has read them.
 struct BinaryFile {
   std::string folder, written, resolved;
   FileIdentity identity;
+  std::string bytes;
+  bool bytesKept = false;
 };
