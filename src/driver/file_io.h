@@ -147,6 +147,11 @@ class SourceReader {
   bool readLine(Text& line);  // false at the end of the text
   // The same; the view is valid until the next call.
   bool readLine(std::string_view& line);
+  // Moves past the whole lines ahead in the buffer that hold none of the
+  // words of pass 0's filter (mayHoldHeaderWord) and no character 26, and
+  // returns how many: readLine would have given each of them as one line.
+  // The next readLine reads the line after them.
+  size_t skipPlainLines();
   // True when the line last read lost part of its statement at the cut: a
   // character that is neither blank nor in the comment (LineCut).
   bool lostCode() const { return lostCode_; }
