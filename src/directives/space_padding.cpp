@@ -39,6 +39,25 @@ void padToNextBank() {
   writeZeros(0x8000 - (here & 0x7FFF));
 }
 
+// The BIN file that a line of this folder named so before, if any.
+BinaryFile* findBinaryFile(std::string_view folder, std::string_view written) {
+  for (BinaryFile& f : state.binaryFiles)
+    if (f.written == written && f.folder == folder) return &f;
+  return nullptr;
+}
+
+// Keeps a file just found; nullptr when as many are kept as the state holds.
+BinaryFile* rememberBinaryFile(std::string_view folder, std::string_view written, std::string_view resolved,
+                               const FileIdentity& identity) {
+  if (state.binaryFiles.size() == kBinaryFilesKept) return nullptr;
+  BinaryFile& f = state.binaryFiles.emplace_back();
+  f.folder.assign(folder);
+  f.written.assign(written);
+  f.resolved.assign(resolved);
+  f.identity = identity;
+  return &f;
+}
+
 }  // namespace
 
 void reserveBytes() {
@@ -89,14 +108,31 @@ void padBank() {
 }
 
 void includeBinary() {
+  std::string_view written = state.operandField.view();
+  BinaryFile* known = findBinaryFile(currentFolder(), written);
+  int64_t size;
   ByteFile file;
-  auto tryOpen = [&file](std::string_view path) { return file.tryOpen(path); };
-  if (!openNamedFile(state.operandField, state.operandKey, tryOpen)) {
-    reportError(msg::kErrorReadingBinary, state.operandKey);
-    return;
+  if (known != nullptr && (state.pass == 1 || known->bytesKept)) {
+    size = known->identity.size;  // found earlier in this pass
+  } else {
+    // Pass 2 opens the name found before, and only that: a file that has
+    // gone since is reported.
+    FileIdentity found;
+    bool opened = known != nullptr ? file.tryOpen(known->resolved, found)
+                                   : openNamedFile(written, state.operandKey,
+                                                   [&](std::string_view path) { return file.tryOpen(path, found); });
+    if (!opened) {
+      reportError(msg::kErrorReadingBinary, state.operandKey);
+      return;
+    }
+    if (known == nullptr || !found.sameFileAs(known->identity)) checkBinaryInput(file.name(), found);
+    if (known != nullptr) {
+      known->identity = found;
+    } else {
+      known = rememberBinaryFile(currentFolder(), written, file.name(), found);
+    }
+    size = found.size;
   }
-  checkBinaryInput(file.name());
-  int64_t size = file.size();
   if (size <= 32768) {
     state.lineSize = static_cast<int32_t>(size);
   } else {
@@ -105,14 +141,24 @@ void includeBinary() {
   }
   state.emitCode = false;
   if (state.pass == 2) {
-    // Exactly the size taken above, so that the object stays in step with
-    // the location even if the file changes while it is read.
-    char block[1024];
-    for (int64_t left = size; left > 0;) {
-      size_t n = left < static_cast<int64_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block);
-      file.readExactly(block, n);
-      state.objectFile.write(block, n);
-      left -= static_cast<int64_t>(n);
+    if (known != nullptr && known->bytesKept) {
+      state.objectFile.write(known->bytes.data(), known->bytes.size());
+    } else if (known != nullptr && size <= kBinaryBytesKept) {
+      // Read in one call where the file gives it, and kept.
+      known->bytes.resize(static_cast<size_t>(size));
+      file.readExactly(known->bytes.data(), known->bytes.size());
+      known->bytesKept = true;
+      state.objectFile.write(known->bytes.data(), known->bytes.size());
+    } else {
+      // Exactly the size taken above, so that the object stays in step with
+      // the location even if the file changes while it is read.
+      char block[32768];
+      for (int64_t left = size; left > 0;) {
+        size_t n = left < static_cast<int64_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block);
+        file.readExactly(block, n);
+        state.objectFile.write(block, n);
+        left -= static_cast<int64_t>(n);
+      }
     }
   }
   file.close();

@@ -29,6 +29,7 @@ void resetAssemblerState() {
        {&s.sourceName, &s.objectName, &s.romName, &s.errorName, &s.labelName, &s.listingName, &s.symbolName})
     name->clear();
   s.runFiles.clear();
+  s.binaryFiles.clear();
   for (Text* t : {&s.labelField, &s.operationField, &s.operandField, &s.commentField, &s.labelKey, &s.operationKey,
                   &s.operandKey, &s.firstThree})
     t->clear();

@@ -25,6 +25,11 @@ inline constexpr int32_t kExtraCodeBytes = 512;
 inline constexpr int32_t kCodeBytes = kCodeTextBytes + kExtraCodeBytes;
 // Files that INCLUDE may nest below the source.
 inline constexpr int kIncludeLevels = 16;
+// BIN files whose search is kept: a source that names more distinct ones
+// searches again for those beyond.
+inline constexpr size_t kBinaryFilesKept = 64;
+// The largest BIN file whose bytes pass 2 keeps after it has read them once.
+inline constexpr int64_t kBinaryBytesKept = 32768;
 
 // A file read by INCLUDE, one level below the file that holds its INCLUDE line.
 struct IncludeLevel {
@@ -74,6 +79,10 @@ struct AssemblerState {
   // The source, the outputs created and the BIN inputs opened so far, each
   // file once: no output may be one of them under another name.
   std::vector<RunFile> runFiles;
+  // The BIN files found so far (at most kBinaryFilesKept): pass 1 takes a
+  // size once found; pass 2 opens the name found without a search, once:
+  // the bytes of a file of at most kBinaryBytesKept are kept from then on.
+  std::vector<BinaryFile> binaryFiles;
   SourceReader sourceFile;
   // The files that INCLUDE opened: includes[0] is read from the source;
   // includeDepth of them are being read (0 while the source is). A statement

@@ -36,11 +36,15 @@ void checkOutputName(std::string_view name) {
 }
 
 void checkBinaryInput(std::string_view name) {
-  uint64_t device, inode;
-  if (!identify(name, device, inode)) return;
-  const RunFile* known = find(device, inode);
+  FileIdentity id;
+  if (identifyFile(name, id)) checkBinaryInput(name, id);
+}
+
+void checkBinaryInput(std::string_view name, const FileIdentity& identity) {
+  if (identity.characterDevice) return;
+  const RunFile* known = find(identity.device, identity.inode);
   if (known == nullptr) {
-    state.runFiles.push_back(RunFile{device, inode, FileRole::binary, std::string(name)});
+    state.runFiles.push_back(RunFile{identity.device, identity.inode, FileRole::binary, std::string(name)});
   } else if (known->role == FileRole::output) {
     failFileClash(FileOp::open, name, known->name);
   }

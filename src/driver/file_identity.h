@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "driver/file_io.h"
 #include "driver/run_file.h"
 
 // Notes the file of this name among the files of the run (once: a file met
@@ -22,3 +23,6 @@ void checkOutputName(std::string_view name);
 // stops with status 2 and "cannot open NAME: it is the same file as OTHER";
 // otherwise it is noted.
 void checkBinaryInput(std::string_view name);
+// The same for the file that the open descriptor found (its identity as
+// fstat gave it): no further look-up by name.
+void checkBinaryInput(std::string_view name, const FileIdentity& identity);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "driver/fault_injection.h"
+#include "driver/header_word_filter.h"
 #include "text/char_scan.h"
 
 namespace {
@@ -304,9 +305,16 @@ void ByteFile::openWith(std::string_view name, int flags, FileOp op) {
 }
 
 bool ByteFile::tryOpen(std::string_view name) {
+  FileIdentity identity;
+  return tryOpen(name, identity);
+}
+
+bool ByteFile::tryOpen(std::string_view name, FileIdentity& identity) {
   name_.assign(name);
   struct stat st;
-  return openRegularFile(name_.c_str(), fd_, st);
+  if (!openRegularFile(name_.c_str(), fd_, st)) return false;
+  identity = identityOf(st);
+  return true;
 }
 
 void ByteFile::openForReading(std::string_view name) { openWith(name, O_RDONLY, FileOp::open); }
@@ -451,6 +459,19 @@ bool SourceReader::readLine(std::string_view& line) {
     skipLineFeed_ = (c == '\r');
     return true;
   }
+}
+
+size_t SourceReader::skipPlainLines() {
+  if (atEnd_ || pos_ == end_) return 0;
+  if (skipLineFeed_) {
+    skipLineFeed_ = false;
+    if (buffer_[pos_] == '\n' && ++pos_ == end_) return 0;
+  }
+  PlainLines plain = plainLinesAhead(buffer_ + pos_, end_ - pos_);
+  if (plain.lineEnds == 0) return 0;
+  pos_ += plain.lineStart;
+  skipLineFeed_ = plain.afterCarriageReturn;
+  return plain.lineEnds;
 }
 
 void SourceReader::close() {

@@ -99,6 +99,9 @@ class ByteFile {
   // False, with nothing open, when the file cannot be opened for reading or
   // is no regular file. A named pipe or a device is never waited for.
   bool tryOpen(std::string_view name);
+  // The same; an open file's identity (and so its size) is that of the
+  // status that found it a regular file.
+  bool tryOpen(std::string_view name, FileIdentity& identity);
   void openForReading(std::string_view name);
   void openForUpdate(std::string_view name);  // reading and writing, kept as it is
   void create(std::string_view name);         // replaces an existing file
@@ -144,6 +147,11 @@ class SourceReader {
   bool readLine(Text& line);  // false at the end of the text
   // The same; the view is valid until the next call.
   bool readLine(std::string_view& line);
+  // Moves past the whole lines ahead in the buffer that hold none of the
+  // words of pass 0's filter (mayHoldHeaderWord) and no character 26, and
+  // returns how many: readLine would have given each of them as one line.
+  // The next readLine reads the line after them.
+  size_t skipPlainLines();
   // True when the line last read lost part of its statement at the cut: a
   // character that is neither blank nor in the comment (LineCut).
   bool lostCode() const { return lostCode_; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,4 +56,76 @@ inline bool mayHoldHeaderWord(const char* p, size_t n) {
 #else
   return mayHoldHeaderWordScalar(p, n);
 #endif
+}
+
+// The lines at the front of a buffer of source text that pass 0 can pass
+// over: where the first line begins that may hold one of the words or holds
+// character 26 (the end of the text), or that runs to the end of the buffer
+// (it may go on in the next one); and how many line ends come before it (CR,
+// LF or CR LF, each once). A word that the end of the buffer cuts belongs to
+// that last line.
+struct PlainLines {
+  size_t lineStart = 0;
+  size_t lineEnds = 0;
+  bool afterCarriageReturn = false;  // the last line end before lineStart is a CR
+};
+
+// The same a byte at a time from `from`, with the counts so far (the tail of
+// the wide road).
+inline PlainLines plainLinesScalar(const unsigned char* p, size_t n, size_t from, PlainLines found) {
+  auto wordAt = [p](size_t i, const char* w) {
+    return (p[i] | 0x20) == w[0] && (p[i + 1] | 0x20) == w[1] && (p[i + 2] | 0x20) == w[2];
+  };
+  for (size_t i = from; i < n; ++i) {
+    unsigned char c = p[i];
+    if (c == 26) return found;
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < n && p[i + 1] == '\n') continue;  // the LF ends the line
+      ++found.lineEnds;
+      found.lineStart = i + 1;
+      found.afterCarriageReturn = c == '\r';
+      continue;
+    }
+    if (i + 2 < n && (wordAt(i, "org") || wordAt(i, "nam") || wordAt(i, "cou") || wordAt(i, "ver") || wordAt(i, "clu")))
+      return found;
+  }
+  return found;
+}
+
+// p[0..n), sixteen places a step where the processor has SSE2: one pass
+// that finds the words, character 26 and the line ends together.
+inline PlainLines plainLinesAhead(const unsigned char* p, size_t n) {
+  PlainLines found;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i fold = _mm_set1_epi8(0x20);
+  auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  for (; i + 18 <= n; i += 16) {
+    const char* q = reinterpret_cast<const char*>(p + i);
+    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+    __m128i v0 = _mm_or_si128(r0, fold), v1 = _mm_or_si128(r1, fold);
+    __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2)), fold);
+    __m128i org = _mm_and_si128(_mm_and_si128(eq(v0, 'o'), eq(v1, 'r')), eq(v2, 'g'));
+    __m128i nam = _mm_and_si128(_mm_and_si128(eq(v0, 'n'), eq(v1, 'a')), eq(v2, 'm'));
+    __m128i cou = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'o')), eq(v2, 'u'));
+    __m128i ver = _mm_and_si128(_mm_and_si128(eq(v0, 'v'), eq(v1, 'e')), eq(v2, 'r'));
+    __m128i clu = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'l')), eq(v2, 'u'));
+    __m128i words = _mm_or_si128(_mm_or_si128(_mm_or_si128(org, nam), _mm_or_si128(cou, ver)), clu);
+    uint32_t stop = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(words, eq(r0, 26))));
+    uint32_t lf = static_cast<uint32_t>(_mm_movemask_epi8(eq(r0, '\n')));
+    uint32_t cr = static_cast<uint32_t>(_mm_movemask_epi8(eq(r0, '\r')));
+    uint32_t lfNext = static_cast<uint32_t>(_mm_movemask_epi8(eq(r1, '\n')));
+    uint32_t ends = lf | (cr & ~lfNext);              // a CR before an LF is not counted
+    if (stop != 0) ends &= (stop & (0u - stop)) - 1;  // the ends before the first stop
+    if (ends != 0) {
+      found.lineEnds += static_cast<size_t>(__builtin_popcount(ends));
+      unsigned last = 31u - static_cast<unsigned>(__builtin_clz(ends));
+      found.lineStart = i + last + 1;
+      found.afterCarriageReturn = ((cr >> last) & 1u) != 0;
+    }
+    if (stop != 0) return found;
+  }
+#endif
+  return plainLinesScalar(p, n, i, found);
 }

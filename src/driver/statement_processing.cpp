@@ -227,6 +227,13 @@ PassStatus runPass() {
   std::string_view line;
   SourceReader* file = &state.sourceFile;
   for (;;) {
+    if (state.pass == 0) {
+      // Pass 0 reads only the lines that its filter may take; the others
+      // are counted.
+      int32_t skipped = static_cast<int32_t>(file->skipPlainLines());
+      state.lineNumber += skipped;
+      state.lineCount += skipped;
+    }
     if (!file->readLine(line)) {
       // The end of a file read by INCLUDE goes on after its INCLUDE line.
       file->close();

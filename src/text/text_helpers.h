@@ -40,8 +40,9 @@ inline std::string_view trimmedRightView(std::string_view s) {
 // Where the file name of a path begins: after its last "/" or backslash (0 when it
 // has neither).
 inline int fileNameStart(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? 0 : static_cast<int>(slash + 1);
+  size_t i = path.size();
+  while (i > 0 && path[i - 1] != '/' && path[i - 1] != '\\') --i;
+  return static_cast<int>(i);
 }
 
 Text padRight(std::string_view s, int width, char fill);

@@ -189,6 +189,32 @@ TEST(HostileFiles, BinFileThatVanishesBetweenPasses) {
   EXPECT_EQ(smc.substr(512), obj);
 }
 
+// A BIN file is searched for once per name as written: pass 1 takes its
+// size from the status of that one opening, pass 2 opens it once and keeps
+// its bytes for the lines after; no look-up by name beyond the opening.
+TEST(HostileFiles, BinFileOpenedOncePerNameAndPass) {
+  TempDir dir, traceDir;
+  dir.write("prog.asm", " BIN GFX.BIN\r\n BIN gfx.bin\r\n BIN GFX.BIN\r\n BIN gfx.bin\r\n");
+  dir.write("GFX.BIN", std::string(100, 'x'));
+  RunResult r = runWithFaults(dir.path(), {"prog.asm"}, {{"QUORBEL_TRACE_OPS", traceDir.file("trace")}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  int opens = 0, reads = 0, others = 0;
+  for (const TracedOperation& op : readTrace(traceDir.file("trace"))) {
+    if (op.name != "GFX.BIN") continue;
+    if (op.call == "open")
+      ++opens;
+    else if (op.call == "read")
+      ++reads;
+    else if (op.call != "size" && op.call != "control" && op.call != "close")
+      ++others;
+  }
+  // Two names as written, each opened in pass 1 and in pass 2.
+  EXPECT_EQ(opens, 4);
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(others, 0);
+  EXPECT_EQ(dir.read("prog.obj").substr(0, 401), std::string(400, 'x') + '\0');
+}
+
 // The ROM image builder copies the object's size as it measured it: an object
 // that grows meanwhile (as one written through another name would) is not
 // followed.

@@ -184,6 +184,18 @@ TEST(Include, FindingTheFile) {
        0,
        outputsOf("src/prog.", logOf(3, 1, {}, {}, "008000-008002"), "A9 05"),
        ""},
+      // One BIN name, found beside each file that names it: a name found
+      // once is kept for the folder it was found from.
+      {"one BIN name beside two files",
+       {{"src/prog.asm", " BIN x.bin\r\n INCLUDE lib/inc.asm\r\n BIN x.bin\r\n"},
+        {"src/x.bin", "\x01"},
+        {"src/lib/inc.asm", " BIN x.bin\r\n"},
+        {"src/lib/x.bin", "\x02"}},
+       "work",
+       {"../src/prog.asm"},
+       0,
+       outputsOf("src/prog.", logOf(4, 0, {}, {}, "008000-008003"), "01 02 01"),
+       ""},
   };
   for (const RunCase& c : cases) checkRun(c);
 }
