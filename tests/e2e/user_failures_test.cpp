@@ -85,40 +85,6 @@ std::string listingLine(int number, const std::string& location, const std::stri
          pad(operation, 7) + pad(operand, 16) + "\r\n";
 }
 
-struct RunCase {
-  std::string name;
-  Files inputs;                   // written before the run (folders made as needed)
-  std::string folder;             // where the run starts, relative to the top; "" the top
-  std::vector<std::string> args;  // "@" stands for the top folder's absolute path
-  int status;
-  Files outputs;       // every file the run writes, with its content
-  std::string screen;  // after the banner; "" when not checked
-};
-
-void checkRun(const RunCase& c) {
-  SCOPED_TRACE(c.name);
-  TempDir dir;
-  for (const auto& [path, content] : c.inputs) {
-    fs::create_directories(fs::path(dir.file(path)).parent_path());
-    dir.write(path, content);
-  }
-  if (!c.folder.empty()) fs::create_directories(dir.file(c.folder));
-  std::vector<std::string> args;
-  for (std::string a : c.args) {
-    if (a.rfind("@", 0) == 0) a = dir.path() + a.substr(1);
-    args.push_back(a);
-  }
-  RunResult r = runQuorbel(c.folder.empty() ? dir.path() : dir.file(c.folder), args);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.err, "");
-  if (!c.screen.empty()) {
-    EXPECT_EQ(r.out, kBanner + c.screen);
-  }
-  Files expected = c.inputs;
-  for (const auto& [path, content] : c.outputs) expected[path] = content;
-  expectFolderHolds(dir.path(), expected);
-}
-
 // The three files of every completed run under a prefix.
 Files outputsOf(const std::string& prefix, const std::string& log, const std::string& hexBytes, int origin = 0x8000) {
   std::string object = objectOf(hexBytes, origin);

@@ -186,6 +186,30 @@ void expectFolderHolds(const std::string& root, const Files& expected) {
   }
 }
 
+void checkRun(const RunCase& c) {
+  SCOPED_TRACE(c.name);
+  TempDir dir;
+  for (const auto& [path, content] : c.inputs) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(path)).parent_path());
+    dir.write(path, content);
+  }
+  if (!c.folder.empty()) std::filesystem::create_directories(dir.file(c.folder));
+  std::vector<std::string> args;
+  for (std::string a : c.args) {
+    if (a.rfind("@", 0) == 0) a = dir.path() + a.substr(1);
+    args.push_back(a);
+  }
+  RunResult r = runQuorbel(c.folder.empty() ? dir.path() : dir.file(c.folder), args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, "");
+  if (!c.screen.empty()) {
+    EXPECT_EQ(r.out, kBanner + c.screen);
+  }
+  Files expected = c.inputs;
+  for (const auto& [path, content] : c.outputs) expected[path] = content;
+  expectFolderHolds(dir.path(), expected);
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream ss;

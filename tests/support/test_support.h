@@ -74,6 +74,20 @@ Files filesBelow(const std::string& root);
 // The folder holds exactly these files, each with exactly this content.
 void expectFolderHolds(const std::string& root, const Files& expected);
 
+// A run in a folder of its own laid out with the inputs, checked for its
+// status, an empty standard error, the screen and every file left in the
+// folder (the inputs and the outputs, nothing else).
+struct RunCase {
+  std::string name;
+  Files inputs;                   // written before the run (folders made as needed)
+  std::string folder;             // where the run starts, relative to the top; "" the top
+  std::vector<std::string> args;  // "@" stands for the top folder's absolute path
+  int status;
+  Files outputs;       // every file the run writes, with its content
+  std::string screen;  // after the banner; "" when not checked
+};
+void checkRun(const RunCase& c);
+
 // The content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 // A file below tests/fixtures, by its path there ("driver/layout.asm").
