@@ -1,5 +1,6 @@
 // Every file operation of a run, made to fail one at a time. A program with
-// every output (-l$: error log, listing, object, ROM image, label file) and a
+// every output (-l$d: error log, listing, object, ROM image, label file,
+// symbol file) and a
 // BIN file is assembled once cleanly by quorbel_faults, which traces each
 // operation; then once for every N from 1 to the number of operations, with
 // operation N failing. Each run must give the outcome of that operation:
@@ -43,7 +44,7 @@ namespace {
 
 const char* const kProgram = "START LDA #$01\r\n BIN gfx.bin\r\n STA $2100\r\n BRA START\r\n";
 const char* const kBinary = "abcdef";
-const char* const kOutputs[] = {"prog.err", "prog.lst", "prog.obj", "prog.smc", "prog.lab"};
+const char* const kOutputs[] = {"prog.err", "prog.lst", "prog.obj", "prog.smc", "prog.lab", "prog.sym"};
 // The object's internal header, written in place after the padding.
 constexpr size_t kHeaderStart = 0x7FC0, kHeaderEnd = 0x8000;
 
@@ -61,7 +62,7 @@ TracedRun assemble(const Environment& faults) {
   env.emplace_back("QUORBEL_TRACE_OPS", traceDir.file("trace"));
   TracedRun run;
   // A run that waits for ever is a fault too: SIGALRM ends it.
-  run.result = runWithFaults(dir.path(), {"-l$", "prog"}, env, [] { return ::alarm(30), true; });
+  run.result = runWithFaults(dir.path(), {"-l$d", "prog"}, env, [] { return ::alarm(30), true; });
   for (const char* name : kOutputs)
     if (dir.exists(name)) run.files[name] = dir.read(name);
   run.trace = readTrace(traceDir.file("trace"));
@@ -138,7 +139,7 @@ void everyOperationFails(int error, const char* errorName) {
     TempDir dir;
     dir.write("prog.asm", kProgram);
     dir.write("gfx.bin", kBinary);
-    ASSERT_EQ(runQuorbel(dir.path(), {"-l$", "prog"}).status, 0);
+    ASSERT_EQ(runQuorbel(dir.path(), {"-l$d", "prog"}).status, 0);
     for (const char* name : kOutputs) EXPECT_EQ(dir.read(name), clean.files[name]) << name;
   }
 
