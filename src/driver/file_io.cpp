@@ -481,20 +481,6 @@ void SourceReader::close() {
   if (closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
-bool isRegularFileName(std::string_view name) {
-  static std::string path;  // reused: no allocation once it has grown
-  path.assign(name);
-  struct stat st;
-  return statusOfNamedFile(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool SourceReader::isRegularFile() const {
-  struct stat st;
-  return fd_ >= 0 && statusOfOpenFile(fd_, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool SourceReader::isSameFile(const SourceReader& other) const {
-  struct stat a, b;
-  if (fd_ < 0 || other.fd_ < 0 || statusOfOpenFile(fd_, &a) != 0 || statusOfOpenFile(other.fd_, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return fd_ >= 0 && other.fd_ >= 0 && identity_.sameFileAs(other.identity_);
 }

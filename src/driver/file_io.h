@@ -127,10 +127,6 @@ class ByteFile {
   std::string name_;
 };
 
-// Whether the name is that of a regular file: a folder, a device or a pipe is
-// none. Asked before a file is opened whose reading might otherwise wait.
-bool isRegularFileName(std::string_view name);
-
 // Reads a DOS text file line by line. CR LF, LF alone and CR alone each end a
 // line; character 26 ends the text; a line longer than 255 characters is cut
 // and the rest of it skipped. A UTF-8 byte order mark (EF BB BF) at the start
@@ -160,9 +156,8 @@ class SourceReader {
   void abandon() { fd_ = -1; }
   // The name it was opened under.
   const std::string& name() const { return name_; }
-  // Whether the open file is a regular file.
-  bool isRegularFile() const;
-  // Whether both are open on the same file (its device and inode).
+  // Whether both are open on the same file (the device and inode noted when
+  // each was opened).
   bool isSameFile(const SourceReader& other) const;
 
  private:

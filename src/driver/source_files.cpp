@@ -59,13 +59,8 @@ void includeSource() {
   IncludeLevel& level = *slot;
   level.file.close();  // opened by a statement whose file was never read
   state.includeOpened = false;
-  // A device or a pipe is not opened at all: its reading could wait forever.
-  auto tryOpen = [&level](std::string_view path) {
-    if (!isRegularFileName(path) || !level.file.open(path)) return false;
-    if (level.file.isRegularFile()) return true;
-    level.file.close();
-    return false;
-  };
+  // The reader opens regular files only, and never waits for a pipe or a device.
+  auto tryOpen = [&level](std::string_view path) { return level.file.open(path); };
   if (!openNamedFile(name, unquoted(state.operandKey), tryOpen)) {
     reportInPasses1And2(msg::kErrorReadingInclude, name);
     return;
