@@ -11,22 +11,29 @@
 #include <emmintrin.h>
 #endif
 
-// Whether p[0..n) holds one of ORG, NAM, COU, VER and CLU, in any case, anywhere,
-// a byte at a time: the road where the processor has no SSE2, and the tail of
-// the wide road.
-inline bool mayHoldHeaderWordScalar(const char* p, size_t n) {
-  auto wordAt = [p](size_t i, const char* w) {
+// Whether one of ORG, NAM, COU, VER and CLU, in any case, starts at p[i]:
+// reads p[i..i+3).
+template <class Byte>
+inline bool headerWordAt(const Byte* p, size_t i) {
+  auto wordAt = [p, i](const char* w) {
     return (p[i] | 0x20) == w[0] && (p[i + 1] | 0x20) == w[1] && (p[i + 2] | 0x20) == w[2];
   };
+  return wordAt("org") || wordAt("nam") || wordAt("cou") || wordAt("ver") || wordAt("clu");
+}
+
+// Whether p[0..n) holds one of the words anywhere, a byte at a time: the road
+// where the processor has no SSE2, and the tail of the wide road.
+inline bool mayHoldHeaderWordScalar(const char* p, size_t n) {
   for (size_t i = 0; i + 2 < n; ++i)
-    if (wordAt(i, "org") || wordAt(i, "nam") || wordAt(i, "cou") || wordAt(i, "ver") || wordAt(i, "clu")) return true;
+    if (headerWordAt(p, i)) return true;
   return false;
 }
 
 #if defined(__SSE2__)
-// Whether one of the words starts at any of the sixteen places from p: reads
-// p[0..18).
-inline bool headerWordIn18(const char* p) {
+// The places among the sixteen from p where one of the words starts, as the
+// bits of a mask: reads p[0..18).
+inline uint32_t headerWordStarts(const void* at) {
+  const char* p = static_cast<const char*>(at);
   const __m128i fold = _mm_set1_epi8(0x20);
   auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
   __m128i v0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
@@ -38,7 +45,7 @@ inline bool headerWordIn18(const char* p) {
   __m128i ver = _mm_and_si128(_mm_and_si128(eq(v0, 'v'), eq(v1, 'e')), eq(v2, 'r'));
   __m128i clu = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'l')), eq(v2, 'u'));
   __m128i any = _mm_or_si128(_mm_or_si128(org, nam), _mm_or_si128(cou, ver));
-  return _mm_movemask_epi8(_mm_or_si128(any, clu)) != 0;
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(any, clu)));
 }
 #endif
 
@@ -49,10 +56,10 @@ inline bool mayHoldHeaderWord(const char* p, size_t n) {
   if (n < 18) return mayHoldHeaderWordScalar(p, n);
   size_t i = 0;
   for (; i + 18 <= n; i += 16)
-    if (headerWordIn18(p + i)) return true;
+    if (headerWordStarts(p + i) != 0) return true;
   // The last places by one more step that ends at the end of the text,
   // overlapping the steps before it.
-  return i + 2 < n && headerWordIn18(p + n - 18);
+  return i + 2 < n && headerWordStarts(p + n - 18) != 0;
 #else
   return mayHoldHeaderWordScalar(p, n);
 #endif
@@ -73,9 +80,6 @@ struct PlainLines {
 // The same a byte at a time from `from`, with the counts so far (the tail of
 // the wide road).
 inline PlainLines plainLinesScalar(const unsigned char* p, size_t n, size_t from, PlainLines found) {
-  auto wordAt = [p](size_t i, const char* w) {
-    return (p[i] | 0x20) == w[0] && (p[i + 1] | 0x20) == w[1] && (p[i + 2] | 0x20) == w[2];
-  };
   for (size_t i = from; i < n; ++i) {
     unsigned char c = p[i];
     if (c == 26) return found;
@@ -86,8 +90,7 @@ inline PlainLines plainLinesScalar(const unsigned char* p, size_t n, size_t from
       found.afterCarriageReturn = c == '\r';
       continue;
     }
-    if (i + 2 < n && (wordAt(i, "org") || wordAt(i, "nam") || wordAt(i, "cou") || wordAt(i, "ver") || wordAt(i, "clu")))
-      return found;
+    if (i + 2 < n && headerWordAt(p, i)) return found;
   }
   return found;
 }
@@ -98,21 +101,12 @@ inline PlainLines plainLinesAhead(const unsigned char* p, size_t n) {
   PlainLines found;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i fold = _mm_set1_epi8(0x20);
   auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
   for (; i + 18 <= n; i += 16) {
     const char* q = reinterpret_cast<const char*>(p + i);
     __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-    __m128i v0 = _mm_or_si128(r0, fold), v1 = _mm_or_si128(r1, fold);
-    __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2)), fold);
-    __m128i org = _mm_and_si128(_mm_and_si128(eq(v0, 'o'), eq(v1, 'r')), eq(v2, 'g'));
-    __m128i nam = _mm_and_si128(_mm_and_si128(eq(v0, 'n'), eq(v1, 'a')), eq(v2, 'm'));
-    __m128i cou = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'o')), eq(v2, 'u'));
-    __m128i ver = _mm_and_si128(_mm_and_si128(eq(v0, 'v'), eq(v1, 'e')), eq(v2, 'r'));
-    __m128i clu = _mm_and_si128(_mm_and_si128(eq(v0, 'c'), eq(v1, 'l')), eq(v2, 'u'));
-    __m128i words = _mm_or_si128(_mm_or_si128(_mm_or_si128(org, nam), _mm_or_si128(cou, ver)), clu);
-    uint32_t stop = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(words, eq(r0, 26))));
+    uint32_t stop = headerWordStarts(q) | static_cast<uint32_t>(_mm_movemask_epi8(eq(r0, 26)));
     uint32_t lf = static_cast<uint32_t>(_mm_movemask_epi8(eq(r0, '\n')));
     uint32_t cr = static_cast<uint32_t>(_mm_movemask_epi8(eq(r0, '\r')));
     uint32_t lfNext = static_cast<uint32_t>(_mm_movemask_epi8(eq(r1, '\n')));
