@@ -2,12 +2,17 @@
 
 AssemblerState state;
 
+namespace {
+
+// The header values that ORG, NAM, COU and VER take when the source sets none.
 void setHeaderDefaults() {
   state.origin = kDefaultOrigin;
   state.romTitle = kDefaultTitle;
   state.countryCode = kDefaultCountry;
   state.versionCode = kDefaultVersion;
 }
+
+}  // namespace
 
 void resetAssemblerState() {
   AssemblerState& s = state;

@@ -115,9 +115,7 @@ inline void putCode(int32_t value) {
   if (state.codeCount < kCodeBytes) state.code[state.codeCount++] = static_cast<uint8_t>(value);
 }
 
-// Puts every field back to its value at start-up. Open files are forgotten,
-// not closed (tests own them). The label table is its own: createLabelTable
-// empties it.
+// Puts every field back to its value at start-up, the header values to their
+// defaults. Open files are forgotten, not closed (tests own them). The label
+// table is its own: createLabelTable empties it.
 void resetAssemblerState();
-// The header values ORG, NAM, COU and VER take when the source sets none.
-void setHeaderDefaults();

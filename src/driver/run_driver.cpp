@@ -216,11 +216,9 @@ int runAssembler(int argc, const char* const* argv) {
   noteRunFile(state.sourceName, FileRole::source);
   createOutputs(OutputStage::runStart);
 
-  setHeaderDefaults();
   createLabelTable();
 
   int status = 0;
-  state.lineRecords.clear();
   for (int pass = 0; pass <= 2; ++pass) {
     state.pass = static_cast<uint8_t>(pass);
     state.errorCount = 0;
