@@ -280,24 +280,22 @@ void processStatement() {
   uint32_t candidates = kIndex.candidates(op);
   const uint64_t firstThree = candidates != 0 ? packPrefix(op, state.firstThree.len) : 0;
   const uint64_t whole = candidates != 0 ? packText(op) : 0;
-  auto matches = [&](size_t i) {
-    return kIndex.packed[i] == (kDirectives[i].match == KeyMatch::firstThree ? firstThree : whole);
+  // Runs the first candidate row that matches, up to the first row that comes
+  // after the label when untilLabel; true when one did.
+  auto runFirstMatch = [&](bool untilLabel) {
+    for (; candidates != 0; candidates &= candidates - 1) {
+      size_t i = static_cast<size_t>(__builtin_ctz(candidates));
+      if (untilLabel && kDirectives[i].afterLabel) return false;
+      if (kIndex.packed[i] != (kDirectives[i].match == KeyMatch::firstThree ? firstThree : whole)) continue;
+      if (kDirectives[i].handler != nullptr) kDirectives[i].handler();
+      return true;
+    }
+    return false;
   };
-  for (; candidates != 0; candidates &= candidates - 1) {
-    size_t i = static_cast<size_t>(__builtin_ctz(candidates));
-    if (kDirectives[i].afterLabel) break;
-    if (!matches(i)) continue;
-    if (kDirectives[i].handler != nullptr) kDirectives[i].handler();
-    return;
-  }
+  if (runFirstMatch(true)) return;
   if (!state.labelKey.empty()) defineLabel();
   if (op.empty() && state.operandKey.empty()) return;  // a label alone
-  for (; candidates != 0; candidates &= candidates - 1) {
-    size_t i = static_cast<size_t>(__builtin_ctz(candidates));
-    if (!matches(i)) continue;
-    if (kDirectives[i].handler != nullptr) kDirectives[i].handler();
-    return;
-  }
+  if (runFirstMatch(false)) return;
   if (op.len == 3 || (op.len == 5 && op[3] == '.')) {
     assembleInstruction();
     return;
