@@ -27,6 +27,8 @@ struct Operand {
   int32_t value;
 };
 
+}  // namespace
+
 // Expressions made only of decimal, "$" and "%" numbers and names joined by
 // "+", "-", "*" and "/" (with a "-" sign allowed first and after "*" or "/")
 // are computed from their operands directly. The result is the one the
@@ -35,7 +37,7 @@ struct Operand {
 // and a signed number whose value is negative reads as 0 there, as its text
 // "--n" does. False for every other text, and for texts that could grow past
 // 255 characters while being rewritten.
-bool evaluateTermsOf(std::string_view w, int32_t& result) {
+bool evaluateTerms(std::string_view w, int32_t& result) {
   constexpr int kMaxOperands = 10;
   Operand operands[kMaxOperands];
   int count = 0;
@@ -140,7 +142,3 @@ bool evaluateTermsOf(std::string_view w, int32_t& result) {
   result = sum;
   return true;
 }
-
-}  // namespace
-
-bool evaluateTerms(std::string_view w, int32_t& result) { return evaluateTermsOf(w, result); }
