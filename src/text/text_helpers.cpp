@@ -78,11 +78,6 @@ Text hexText(int32_t value, int digits) {
   return t;
 }
 
-void appendHex2(Text& out, int32_t value) {
-  out.append(kHexDigits[(value >> 4) & 15]);
-  out.append(kHexDigits[value & 15]);
-}
-
 int32_t hexValue(std::string_view s) {
   uint32_t total = 0, weight = 1;
   for (size_t i = s.size(); i-- > 0;) {

@@ -22,8 +22,6 @@ inline int hexDigitValue(char c) {
 Text decimalText(int32_t value);
 // Exactly `digits` upper-case hex digits (1 to 8) of the low bits of value.
 Text hexText(int32_t value, int digits);
-// Appends hexText(value, 2) to out.
-void appendHex2(Text& out, int32_t value);
 
 int32_t hexValue(std::string_view s);
 int32_t binaryValue(std::string_view s);
