@@ -40,11 +40,11 @@ struct IncludeLevel {
 
 // What pass 1 keeps of one line read, in reading order, so that pass 2 can
 // put the same line back into its fields without splitting it again: the
-// fields' spans, and a check of the line's length and characters that tells
-// whether pass 2 read the same line at that place.
+// fields' spans, and which source line it is (its number and length). Lines
+// of included files keep none (check 0): pass 2 splits them again.
 struct LineRecord {
   FieldSpans spans;
-  uint32_t check;  // which line it is
+  uint32_t check;  // the source line's number and length; 0: no record
 };
 
 struct AssemblerState {
