@@ -26,30 +26,6 @@ using Entries = std::map<std::string, std::string>;
 
 std::string linkTo(const std::string& target) { return "-> " + target; }
 
-// The object file of a one-bank program at $8000 with the default header:
-// the bytes, zeros to $7FFF, the title "TARNOVIQ" padded to 20 and "0", ROM
-// size $0B, country 1, version 1 (written as 0) and the reset vector $8000.
-std::string objectOf(const std::string& hexBytes) {
-  std::string object = bytesOf(hexBytes);
-  object.resize(32768, '\0');
-  std::string title = "TARNOVIQ";
-  title.resize(20, ' ');
-  object.replace(0x7FC0, 21, title + "0");
-  object[0x7FD7] = '\x0B';
-  object[0x7FD9] = '\x01';
-  object[0x7FFC] = '\x00';
-  object[0x7FFD] = '\x80';
-  return object;
-}
-
-// The ROM image of a one-bank object: a copier header of 4 units of 8192
-// bytes, then the object.
-std::string imageOf(const std::string& object) {
-  std::string header(512, '\0');
-  header[0] = 4;
-  return header + object;
-}
-
 std::string summary(int lines, int labels) {
   return ": " + std::to_string(lines) + " Lines, 0 Errors, " + std::to_string(labels) + " Labels\r\n";
 }

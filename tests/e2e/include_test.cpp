@@ -27,54 +27,9 @@ const std::string kTooDeep = "Include nested too deeply";
 const std::string kBeingRead = "Include file already being read ";
 const std::string kDataTooLarge = "Data size too large, truncating";
 
-struct Header {
-  std::string title = "TARNOVIQ";
-  int origin = 0x8000;
-  int country = 1;
-  int version = 1;
-};
-
-// The object file of a one-bank program: the bytes, zero padding to one
-// bank, the title in 20 characters and "0", ROM size $0B, the country, the
-// version less one and the reset vector at the origin.
-std::string objectOf(const std::string& hexBytes, const Header& h = {}) {
-  std::string object = bytesOf(hexBytes);
-  object.resize(32768, '\0');
-  std::string title = h.title;
-  title.resize(20, ' ');
-  object.replace(0x7FC0, 21, title + "0");
-  object[0x7FD7] = '\x0B';
-  object[0x7FD9] = static_cast<char>(h.country);
-  object[0x7FDB] = static_cast<char>(h.version - 1);
-  object[0x7FFC] = static_cast<char>(h.origin & 0xFF);
-  object[0x7FFD] = static_cast<char>((h.origin >> 8) & 0xFF);
-  return object;
-}
-
-// The ROM image of a one-bank object: the copier header (4 units of 8192
-// bytes) and the object.
-std::string imageOf(const std::string& object) {
-  std::string header(512, '\0');
-  header[0] = 4;
-  return header + object;
-}
-
 std::string summary(int lines, size_t errors, int labels) {
   return ": " + std::to_string(lines) + " Lines, " + std::to_string(errors) + " Errors, " + std::to_string(labels) +
          " Labels\r\n";
-}
-
-std::string errorLines(const std::vector<std::string>& messages) {
-  std::string out;
-  for (const std::string& m : messages) out += m + "\r\n";
-  return out;
-}
-
-// The error log of a run: every pass reads the same number of lines.
-std::string logOf(int lines, int labels, const std::vector<std::string>& pass1, const std::vector<std::string>& pass2,
-                  const std::string& range) {
-  return "Pass 0" + summary(lines, 0, 0) + "Pass 1" + errorLines(pass1) + summary(lines, pass1.size(), labels) +
-         "Pass 2" + errorLines(pass2) + summary(lines, pass2.size(), labels) + range + "\r\n";
 }
 
 std::string errorAt(int line, const std::string& message) {

@@ -24,50 +24,6 @@ namespace fs = std::filesystem;
 const std::string kUnknown = "Unknown operator";
 const std::string kTooLong = "Line too long, cut at 255 characters";
 
-// The object file of a program at the default origin with the default
-// header: the bytes, zero padding to one bank with $80 at $7FFD, the title
-// "TARNOVIQ" in 20 characters and "0", ROM size $0B, country 1, version 1
-// (written as 0) and the reset vector $8000.
-std::string objectOf(const std::string& hexBytes, int origin = 0x8000) {
-  std::string object = bytesOf(hexBytes);
-  object.resize(32768, '\0');
-  object[0x7FFD] = '\x80';
-  std::string title = "TARNOVIQ";
-  title.resize(20, ' ');
-  object.replace(0x7FC0, 21, title + "0");
-  object[0x7FD7] = '\x0B';
-  object[0x7FD9] = '\x01';
-  object[0x7FDB] = '\x00';
-  object[0x7FFC] = static_cast<char>(origin & 0xFF);
-  object[0x7FFD] = static_cast<char>((origin >> 8) & 0xFF);
-  return object;
-}
-
-// The ROM image of a one-bank object: the copier header (4 units of 8192
-// bytes) and the object.
-std::string imageOf(const std::string& object) {
-  std::string header(512, '\0');
-  header[0] = 4;
-  return header + object;
-}
-
-std::string errorLines(const std::vector<std::string>& messages) {
-  std::string out;
-  for (const std::string& m : messages) out += m + "\r\n";
-  return out;
-}
-
-// The error log of a run: "ERROR in line N: message" lines are given whole.
-std::string logOf(int lines, int labels, const std::vector<std::string>& pass1, const std::vector<std::string>& pass2,
-                  const std::string& range) {
-  auto summary = [&](size_t errors, int labelCount) {
-    return ": " + std::to_string(lines) + " Lines, " + std::to_string(errors) + " Errors, " +
-           std::to_string(labelCount) + " Labels\r\n";
-  };
-  return "Pass 0" + summary(0, 0) + "Pass 1" + errorLines(pass1) + summary(pass1.size(), labels) + "Pass 2" +
-         errorLines(pass2) + summary(pass2.size(), labels) + range + "\r\n";
-}
-
 std::string errorAt(int line, const std::string& message) {
   return "ERROR in line " + std::to_string(line) + ": " + message;
 }
@@ -87,7 +43,7 @@ std::string listingLine(int number, const std::string& location, const std::stri
 
 // The three files of every completed run under a prefix.
 Files outputsOf(const std::string& prefix, const std::string& log, const std::string& hexBytes, int origin = 0x8000) {
-  std::string object = objectOf(hexBytes, origin);
+  std::string object = objectOf(hexBytes, Header{.origin = origin});
   return {{prefix + "err", log}, {prefix + "obj", object}, {prefix + "smc", imageOf(object)}};
 }
 

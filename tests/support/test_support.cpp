@@ -210,6 +210,41 @@ void checkRun(const RunCase& c) {
   expectFolderHolds(dir.path(), expected);
 }
 
+std::string objectOf(const std::string& hexBytes, const Header& h) {
+  std::string object = bytesOf(hexBytes);
+  object.resize(32768, '\0');
+  std::string title = h.title;
+  title.resize(20, ' ');
+  object.replace(0x7FC0, 21, title + "0");
+  object[0x7FD7] = '\x0B';
+  object[0x7FD9] = static_cast<char>(h.country);
+  object[0x7FDB] = static_cast<char>(h.version - 1);
+  object[0x7FFC] = static_cast<char>(h.origin & 0xFF);
+  object[0x7FFD] = static_cast<char>((h.origin >> 8) & 0xFF);
+  return object;
+}
+
+std::string imageOf(const std::string& object) {
+  std::string header(512, '\0');
+  header[0] = 4;
+  return header + object;
+}
+
+std::string logOf(int lines, int labels, const std::vector<std::string>& pass1, const std::vector<std::string>& pass2,
+                  const std::string& range) {
+  auto summary = [&](size_t errors, int labelCount) {
+    return ": " + std::to_string(lines) + " Lines, " + std::to_string(errors) + " Errors, " +
+           std::to_string(labelCount) + " Labels\r\n";
+  };
+  auto errorLines = [](const std::vector<std::string>& messages) {
+    std::string out;
+    for (const std::string& m : messages) out += m + "\r\n";
+    return out;
+  };
+  return "Pass 0" + summary(0, 0) + "Pass 1" + errorLines(pass1) + summary(pass1.size(), labels) + "Pass 2" +
+         errorLines(pass2) + summary(pass2.size(), labels) + range + "\r\n";
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream ss;

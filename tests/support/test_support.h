@@ -74,6 +74,25 @@ Files filesBelow(const std::string& root);
 // The folder holds exactly these files, each with exactly this content.
 void expectFolderHolds(const std::string& root, const Files& expected);
 
+// The header values a one-bank program sets (the defaults: none set).
+struct Header {
+  std::string title = "TARNOVIQ";
+  int origin = 0x8000;
+  int country = 1;
+  int version = 1;
+};
+// The object file of a one-bank program: the bytes, zero padding to one
+// bank, the title in 20 characters and "0", ROM size $0B, the country, the
+// version less one and the reset vector at the origin.
+std::string objectOf(const std::string& hexBytes, const Header& h = {});
+// The ROM image of a one-bank object: the copier header (4 units of 8192
+// bytes) and the object.
+std::string imageOf(const std::string& object);
+// The error log of a run whose every pass reads the same number of lines:
+// the pass texts, the error lines given whole, the summaries and the range.
+std::string logOf(int lines, int labels, const std::vector<std::string>& pass1, const std::vector<std::string>& pass2,
+                  const std::string& range);
+
 // A run in a folder of its own laid out with the inputs, checked for its
 // status, an empty standard error, the screen and every file left in the
 // folder (the inputs and the outputs, nothing else).
