@@ -24,6 +24,8 @@
 
 namespace {
 
+const std::string kBinUnreadable = "ERROR in line 1: Error reading binary file GFX.BIN";
+
 constexpr int kAlarmStatus = 128 + SIGALRM;
 
 // A run that waits for ever ends by SIGALRM after 20 s instead of hanging the suite.
@@ -67,13 +69,7 @@ TEST(HostileFiles, BinThatIsNoRegularFile) {
     RunResult r = runQuorbel(dir.path(), {"prog.asm"}, withAlarm);
     ASSERT_NE(r.status, kAlarmStatus) << "the run waited";
     EXPECT_EQ(r.status, 1) << r.err;  // pass 2 reported the BIN line
-    EXPECT_EQ(dir.read("prog.err"),
-              "Pass 0: 2 Lines, 0 Errors, 0 Labels\r\n"
-              "Pass 1ERROR in line 1: Error reading binary file GFX.BIN\r\n"
-              ": 2 Lines, 1 Errors, 1 Labels\r\n"
-              "Pass 2ERROR in line 1: Error reading binary file GFX.BIN\r\n"
-              ": 2 Lines, 1 Errors, 1 Labels\r\n"
-              "008000-008001\r\n");
+    EXPECT_EQ(dir.read("prog.err"), logOf(2, 1, {kBinUnreadable}, {kBinUnreadable}, "008000-008001"));
     EXPECT_EQ(hexOf(dir.read("prog.obj").substr(0, 2)), "EA 00");
   }
 }

@@ -21,6 +21,8 @@
 
 namespace {
 
+const std::string kBinUnreadable = "ERROR in line 1: Error reading binary file GFX.BIN";
+
 constexpr int kRead = 4;
 
 // A BIN file that cannot be opened is a source error: reported in both
@@ -35,13 +37,7 @@ TEST(RobustnessFaults, BinFileThatCannotBeOpened) {
   RunResult r = runUnprivileged(dir.path(), {"prog.asm"});
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(r.status, 1) << r.err;  // pass 2 reported the file
-  EXPECT_EQ(dir.read("prog.err"),
-            "Pass 0: 2 Lines, 0 Errors, 0 Labels\r\n"
-            "Pass 1ERROR in line 1: Error reading binary file GFX.BIN\r\n"
-            ": 2 Lines, 1 Errors, 1 Labels\r\n"
-            "Pass 2ERROR in line 1: Error reading binary file GFX.BIN\r\n"
-            ": 2 Lines, 1 Errors, 1 Labels\r\n"
-            "008000-008001\r\n");
+  EXPECT_EQ(dir.read("prog.err"), logOf(2, 1, {kBinUnreadable}, {kBinUnreadable}, "008000-008001"));
   std::string obj = dir.read("prog.obj");
   ASSERT_EQ(obj.size(), 32768u);
   EXPECT_EQ(static_cast<unsigned char>(obj[0]), 0xEA);  // NOP at $008000: the BIN took no room
