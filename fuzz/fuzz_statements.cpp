@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/assembler_state.h"
-#include "driver/header_word_filter.h"
+#include "base/assembler_state.h"
 #include "driver/statement_processing.h"
 #include "encoder/operation_table.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_table.h"
+#include "text/header_word_filter.h"
 #include "text/line_splitter.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/file_identity.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/file_identity.h"
+#include "base/messages.h"
 #include "driver/source_files.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"

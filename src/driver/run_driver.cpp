@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/file_identity.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/file_identity.h"
+#include "base/messages.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
 #include "output/label_file.h"

@@ -1,8 +1,8 @@
 #include "driver/source_files.h"
 
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
 #include "text/text_helpers.h"
 
 namespace {

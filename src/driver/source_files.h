@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 // The file that holds the line being read.
 SourceReader& currentSourceFile();

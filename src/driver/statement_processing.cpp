@@ -4,17 +4,17 @@
 #include <cstring>
 #include <vector>
 
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
 #include "directives/data_definition.h"
 #include "directives/space_padding.h"
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/header_word_filter.h"
-#include "driver/messages.h"
 #include "driver/source_files.h"
 #include "encoder/instruction_groups.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "output/listing_output.h"
+#include "text/header_word_filter.h"
 #include "text/line_splitter.h"
 #include "text/text_helpers.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
 #include "encoder/operand_classifier.h"
 #include "encoder/operand_encoding.h"
 #include "encoder/operation_table.h"

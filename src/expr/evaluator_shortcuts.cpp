@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdint>
 
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
 #include "expr/operand_values.h"
 #include "text/text.h"
 #include "text/text_helpers.h"

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
 #include "expr/evaluator_shortcuts.h"
 #include "expr/operand_values.h"
 #include "text/text_helpers.h"

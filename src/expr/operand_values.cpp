@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "driver/assembler_state.h"
-#include "driver/error_report.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
 #include "labels/label_table.h"
 
 int32_t readNumber(std::string_view s) {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/assembler_state.h"
-#include "driver/file_io.h"
+#include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "text/text_helpers.h"
 
 // Entries live in definition order in one growing array. A hash index over

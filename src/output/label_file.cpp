@@ -1,7 +1,7 @@
 #include "output/label_file.h"
 
-#include "driver/assembler_state.h"
-#include "driver/file_io.h"
+#include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "labels/label_table.h"
 #include "text/text_helpers.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "text/text_helpers.h"
 
 namespace {

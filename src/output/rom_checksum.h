@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 // Place of the checksum complement in the image (LoROM); the checksum follows
 // it. Each is a word, low byte first.

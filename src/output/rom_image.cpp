@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "driver/assembler_state.h"
-#include "driver/file_io.h"
+#include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "output/rom_checksum.h"
 
 namespace {

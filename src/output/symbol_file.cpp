@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "driver/assembler_state.h"
-#include "driver/file_io.h"
+#include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "labels/label_table.h"
 #include "text/text.h"
 

@@ -242,7 +242,7 @@ TEST(Documentation, CommandsWorkAsWritten) {
 TEST(Documentation, ManualListsEveryMessage) {
   std::string manual = readFile(fs::path(QUORBEL_SOURCE_DIR) / "docs" / "manual.md");
   std::replace(manual.begin(), manual.end(), '\n', ' ');  // a message may be wrapped onto the next line
-  std::string header = readFile(fs::path(QUORBEL_SOURCE_DIR) / "src" / "driver" / "messages.h");
+  std::string header = readFile(fs::path(QUORBEL_SOURCE_DIR) / "src" / "base" / "messages.h");
   int count = 0;
   for (size_t open = header.find('"'); open != std::string::npos; open = header.find('"', open + 1)) {
     size_t close = header.find('"', open + 1);

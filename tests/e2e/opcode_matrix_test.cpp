@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "encoder/operation_table.h"
 #include "output/listing_output.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
 // Runs of quorbel_faults, the assembler whose file operations are counted,
-// traced and made to fail on request (src/driver/fault_injection.h).
+// traced and made to fail on request (src/base/fault_injection.h).
 #pragma once
 
 #include <functional>

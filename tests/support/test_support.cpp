@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "labels/label_table.h"
 #include "output/listing_output.h"
 #include "support/test_support.h"

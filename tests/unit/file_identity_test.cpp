@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "driver/assembler_state.h"
-#include "driver/file_identity.h"
+#include "base/assembler_state.h"
+#include "base/file_identity.h"
 #include "support/test_support.h"
 
 namespace {

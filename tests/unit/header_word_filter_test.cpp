@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/header_word_filter.h"
+#include "text/header_word_filter.h"
 
 namespace {
 

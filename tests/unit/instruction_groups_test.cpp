@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "output/listing_output.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "labels/label_table.h"

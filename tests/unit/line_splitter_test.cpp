@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/assembler_state.h"
-#include "driver/file_io.h"
+#include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "driver/statement_processing.h"
 #include "support/test_support.h"
 #include "text/line_splitter.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "output/listing_output.h"
 #include "support/test_support.h"
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/file_io.h"
-#include "driver/header_word_filter.h"
+#include "base/file_io.h"
 #include "support/test_support.h"
+#include "text/header_word_filter.h"
 
 namespace {
 

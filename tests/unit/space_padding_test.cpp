@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "labels/label_table.h"
 #include "support/test_support.h"
 

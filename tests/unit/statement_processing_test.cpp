@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 #include "driver/statement_processing.h"
 #include "labels/label_table.h"
 #include "output/listing_output.h"

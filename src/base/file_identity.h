@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "driver/file_io.h"
-#include "driver/run_file.h"
+#include "base/file_io.h"
+#include "base/run_file.h"
 
 // Notes the file of this name among the files of the run (once: a file met
 // again under any name is not added twice). A name that does not exist and a

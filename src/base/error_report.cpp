@@ -1,7 +1,7 @@
-#include "driver/error_report.h"
+#include "base/error_report.h"
 
-#include "driver/assembler_state.h"
-#include "driver/messages.h"
+#include "base/assembler_state.h"
+#include "base/messages.h"
 #include "text/text_helpers.h"
 
 void reportError(std::string_view message, std::string_view appended, std::string_view tail) {

@@ -1,7 +1,7 @@
-#include "driver/file_identity.h"
+#include "base/file_identity.h"
 
-#include "driver/assembler_state.h"
-#include "driver/file_io.h"
+#include "base/assembler_state.h"
+#include "base/file_io.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 // What a file is to the run.
 enum class FileRole : uint8_t { source, output, binary };

@@ -1,4 +1,4 @@
-#include "driver/assembler_state.h"
+#include "base/assembler_state.h"
 
 AssemblerState state;
 

@@ -3,7 +3,7 @@
 // is neither counted nor made to fail.
 #ifdef QUORBEL_FAULT_INJECTION
 
-#include "driver/fault_injection.h"
+#include "base/fault_injection.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_io.h"
-#include "driver/run_file.h"
+#include "base/file_io.h"
+#include "base/run_file.h"
 #include "text/line_splitter.h"
 #include "text/text.h"
 

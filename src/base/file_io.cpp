@@ -1,4 +1,4 @@
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fault_injection.h"
-#include "driver/header_word_filter.h"
+#include "base/fault_injection.h"
 #include "text/char_scan.h"
+#include "text/header_word_filter.h"
 
 namespace {
 
