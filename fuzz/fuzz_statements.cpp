@@ -39,7 +39,7 @@ int messages = -1;  // the error log while evaluations are compared
 
 void check(bool ok, const char* what) {
   if (!ok) {
-    std::fprintf(stderr, "statement %d of pass %d: %s\n", state.lineNumber, state.pass, what);
+    std::fprintf(stderr, "statement %d of pass %d: %s\n", state.pass.lineNumber, state.pass.number, what);
     std::abort();
   }
 }
@@ -47,10 +47,11 @@ void check(bool ok, const char* what) {
 bool within(const Text& t) { return t.len >= 0 && t.len <= Text::kCapacity; }
 
 void checkState() {
-  for (const Text* t : {&state.labelField, &state.operationField, &state.operandField, &state.commentField,
-                        &state.labelKey, &state.operationKey, &state.operandKey, &state.firstThree, &state.romTitle})
+  for (const Text* t : {&state.line.labelField, &state.line.operationField, &state.line.operandField,
+                        &state.line.commentField, &state.line.labelKey, &state.line.operationKey,
+                        &state.line.operandKey, &state.line.firstThree, &state.run.romTitle})
     check(within(*t), "a text beyond 255 characters");
-  check(state.codeCount >= 0 && state.codeCount <= kCodeBytes, "the statement's bytes beyond their buffer");
+  check(state.line.code.count >= 0 && state.line.code.count <= kCodeBytes, "the statement's bytes beyond their buffer");
 }
 
 // A plain model of the line splitter, step by step as the rules state them
@@ -165,18 +166,19 @@ Split modelSplit(std::string_view line) {
 
 void checkSplit(std::string_view line) {
   Split m = modelSplit(line);
-  if (state.labelField.view() != m.label || state.operationField.view() != m.operation ||
-      state.operandField.view() != m.operand || state.commentField.view() != m.comment) {
+  if (state.line.labelField.view() != m.label || state.line.operationField.view() != m.operation ||
+      state.line.operandField.view() != m.operand || state.line.commentField.view() != m.comment) {
     std::string shown(line);
     std::fprintf(stderr, "line   [%s]\nsplit  [%.*s] [%.*s] [%.*s] [%.*s]\nrules  [%s] [%s] [%s] [%s]\n", shown.c_str(),
-                 state.labelField.len, state.labelField.chars, state.operationField.len, state.operationField.chars,
-                 state.operandField.len, state.operandField.chars, state.commentField.len, state.commentField.chars,
-                 m.label.c_str(), m.operation.c_str(), m.operand.c_str(), m.comment.c_str());
+                 state.line.labelField.len, state.line.labelField.chars, state.line.operationField.len,
+                 state.line.operationField.chars, state.line.operandField.len, state.line.operandField.chars,
+                 state.line.commentField.len, state.line.commentField.chars, m.label.c_str(), m.operation.c_str(),
+                 m.operand.c_str(), m.comment.c_str());
   }
-  check(state.labelField.view() == m.label, "the label field differs from the splitting rules");
-  check(state.operationField.view() == m.operation, "the operation field differs from the splitting rules");
-  check(state.operandField.view() == m.operand, "the operand field differs from the splitting rules");
-  check(state.commentField.view() == m.comment, "the comment field differs from the splitting rules");
+  check(state.line.labelField.view() == m.label, "the label field differs from the splitting rules");
+  check(state.line.operationField.view() == m.operation, "the operation field differs from the splitting rules");
+  check(state.line.operandField.view() == m.operand, "the operand field differs from the splitting rules");
+  check(state.line.commentField.view() == m.comment, "the comment field differs from the splitting rules");
   // The spans pass 2 puts the fields back from are pieces of the line that
   // hold those same fields.
   LineFields f;
@@ -204,29 +206,29 @@ struct Outcome {
 
 // The marks are set in pass 2 only; with many labels comparing them would
 // cost more than the evaluations themselves.
-bool watchMarks() { return state.pass == 2 && state.labelCount <= 16; }
+bool watchMarks() { return state.pass.number == 2 && state.run.labelCount <= 16; }
 
 // With `capture`, the messages are read back from the error log; else only
 // counted (cheaper, and most evaluations report nothing).
 Outcome evaluateWith(int32_t (*evaluator)(std::string_view), std::string_view text, bool capture) {
   bool marks = watchMarks();
   if (marks)
-    for (int32_t i = 0; i < state.labelCount; ++i) labelAt(i).readBeforeConfirmed = false;
+    for (int32_t i = 0; i < state.run.labelCount; ++i) labelAt(i).readBeforeConfirmed = false;
   if (capture && (::ftruncate(messages, 0) != 0 || ::lseek(messages, 0, SEEK_SET) != 0)) std::abort();
-  int32_t errorsBefore = state.errorCount;
+  int32_t errorsBefore = state.pass.errorCount;
   Outcome o;
   o.value = evaluator(text);
-  o.undefined = state.undefinedCount;
-  o.messages = std::to_string(state.errorCount - errorsBefore);
+  o.undefined = state.line.undefinedCount;
+  o.messages = std::to_string(state.pass.errorCount - errorsBefore);
   if (capture) {
-    state.errorLog.flush();
+    state.run.errorLog.flush();
     char block[4096];
     ssize_t n;
     if (::lseek(messages, 0, SEEK_SET) != 0) std::abort();
     while ((n = ::read(messages, block, sizeof block)) > 0) o.messages.append(block, static_cast<size_t>(n));
   }
   if (marks)
-    for (int32_t i = 0; i < state.labelCount; ++i) o.marks.push_back(labelAt(i).readBeforeConfirmed);
+    for (int32_t i = 0; i < state.run.labelCount; ++i) o.marks.push_back(labelAt(i).readBeforeConfirmed);
   return o;
 }
 
@@ -236,16 +238,16 @@ Outcome evaluateWith(int32_t (*evaluator)(std::string_view), std::string_view te
 void checkEvaluation() {
   std::vector<bool> marks;
   if (watchMarks())
-    for (int32_t i = 0; i < state.labelCount; ++i) marks.push_back(labelAt(i).readBeforeConfirmed);
-  std::string_view operand = state.operandKey.view();
+    for (int32_t i = 0; i < state.run.labelCount; ++i) marks.push_back(labelAt(i).readBeforeConfirmed);
+  std::string_view operand = state.line.operandKey.view();
   for (std::string_view text : {operand, operand.substr(operand.empty() ? 0 : 1)}) {
     Outcome fast = evaluateWith(evaluate, text, false), slow = evaluateWith(evaluateByRewriting, text, false);
     if (fast == slow && fast.messages != "0") {
-      state.errorLog.flush();
-      state.errorLog.attach(messages, "error log");
+      state.run.errorLog.flush();
+      state.run.errorLog.attach(messages, "error log");
       fast = evaluateWith(evaluate, text, true);
       slow = evaluateWith(evaluateByRewriting, text, true);
-      state.errorLog.attach(devNull, "error log");
+      state.run.errorLog.attach(devNull, "error log");
     }
     if (!(fast == slow)) {
       std::string shown(text);
@@ -256,7 +258,7 @@ void checkEvaluation() {
     }
   }
   if (watchMarks())
-    for (int32_t i = 0; i < state.labelCount; ++i) labelAt(i).readBeforeConfirmed = marks[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < state.run.labelCount; ++i) labelAt(i).readBeforeConfirmed = marks[static_cast<size_t>(i)];
 }
 
 // The keys are the fields with a to z upper-cased, the label key without one
@@ -268,14 +270,16 @@ void checkKeys() {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
   };
-  std::string label = upper(state.labelField);
+  std::string label = upper(state.line.labelField);
   if (!label.empty() && label.back() == ':') {
     label.pop_back();
     while (!label.empty() && label.back() == ' ') label.pop_back();
   }
-  check(state.labelKey.view() == label, "the label key is not the upper-cased label");
-  check(state.operationKey.view() == upper(state.operationField), "the operation key is not the upper-cased word");
-  check(state.operandKey.view() == upper(state.operandField), "the operand key is not the upper-cased operand");
+  check(state.line.labelKey.view() == label, "the label key is not the upper-cased label");
+  check(state.line.operationKey.view() == upper(state.line.operationField),
+        "the operation key is not the upper-cased word");
+  check(state.line.operandKey.view() == upper(state.line.operandField),
+        "the operand key is not the upper-cased operand");
 }
 
 // Pass 0's filter: a line passes when it holds ORG, NAM, COU or VER, in any
@@ -324,32 +328,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resetAssemblerState();
   createLabelTable();
   uint8_t choice = data[0];
-  state.optShowListing = (choice & 0x81) == 0x81;
-  state.optSaveListing = (choice & 0x82) == 0x82;
-  state.optShowLineNumbers = (choice & 0x88) == 0x88;
-  state.errorLog.attach(devNull, "error log");
-  state.listingFile.attach(devNull, "listing");
-  state.objectFile.attach(devNull, "object");
-  state.screen.attach(devNull, "screen");
+  state.run.optShowListing = (choice & 0x81) == 0x81;
+  state.run.optSaveListing = (choice & 0x82) == 0x82;
+  state.run.optShowLineNumbers = (choice & 0x88) == 0x88;
+  state.run.errorLog.attach(devNull, "error log");
+  state.run.listingFile.attach(devNull, "listing");
+  state.run.objectFile.attach(devNull, "object");
+  state.run.screen.attach(devNull, "screen");
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // Each pass as runPass reads the source: the lines counted from 1, the
   // location starting at the origin.
   for (int pass = 0; pass <= 2; ++pass) {
-    state.pass = static_cast<uint8_t>(pass);
-    state.errorCount = 0;
-    state.lineNumber = 0;
-    state.location = state.origin;
+    state.pass.number = static_cast<uint8_t>(pass);
+    state.pass.errorCount = 0;
+    state.pass.lineNumber = 0;
+    state.pass.location = state.run.origin;
     forEachLine(text, [](std::string_view line) {
-      ++state.lineNumber;
-      if (state.pass == 0) {
+      ++state.pass.lineNumber;
+      if (state.pass.number == 0) {
         checkHeaderFilter(line);
         processSourceLine(line);
         checkState();
         return;
       }
       readFields(line);
-      if (state.pass == 1) checkSplit(line);
+      if (state.pass.number == 1) checkSplit(line);
       checkState();
       checkKeys();
       checkEvaluation();
@@ -357,14 +361,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       checkState();
     });
   }
-  state.objectFile.flush();
-  state.listingFile.flush();
-  state.errorLog.flush();
-  state.screen.flush();
-  state.errorLog.abandon();
-  state.listingFile.abandon();
-  state.objectFile.abandon();
-  state.screen.abandon();
+  state.run.objectFile.flush();
+  state.run.listingFile.flush();
+  state.run.errorLog.flush();
+  state.run.screen.flush();
+  state.run.errorLog.abandon();
+  state.run.listingFile.abandon();
+  state.run.objectFile.abandon();
+  state.run.screen.abandon();
   releaseLabelTable();
   return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,30 +48,9 @@ struct LineRecord {
   uint32_t check;  // the source line's number and length; 0: no record
 };
 
-struct AssemblerState {
-  uint8_t pass = 0;        // 0, 1 or 2
-  int32_t lineNumber = 0;  // line being processed, from 1, per pass and file
-  int32_t lineCount = 0;   // lines read in the current pass, in every file
-  int32_t errorCount = 0;  // errors reported in the current pass
-  int32_t labelCount = 0;  // entries in use in the label table
-  int32_t origin = kDefaultOrigin;
-  int32_t location = 0;  // address of the current statement
-  int32_t lineSize = 0;  // bytes that the current statement occupies
-  // The statement's bytes, as its encoder or data directive put them; a byte
-  // of lineSize beyond codeCount is 0. codeSpaceAfter: the listing's hex
-  // pairs end in a space (data statements and MVN/MVP put one after each
-  // byte, instructions only between bytes).
-  uint8_t code[kCodeBytes];
-  int32_t codeCount = 0;
-  bool codeSpaceAfter = false;
-  bool emitCode = true;
-  uint8_t undefinedCount = 0;
-  int32_t backLabel = 0;
-  bool noDirect = false, noAbsolute = false, noLong = false;
-
-  Text romTitle;
-  uint8_t countryCode = kDefaultCountry, versionCode = kDefaultVersion;
-
+// What lives as long as the run: the options, the file names, the files, the
+// header values that pass 0 reads and the records one pass leaves the next.
+struct RunState {
   bool optShowListing = false, optSaveListing = false, optSaveLabels = false, optShowLineNumbers = false;
   bool optSaveSymbols = false, optSetChecksum = false;
 
@@ -83,6 +63,18 @@ struct AssemblerState {
   // size once found; pass 2 opens the name found without a search, once:
   // the bytes of a file of at most kBinaryBytesKept are kept from then on.
   std::vector<BinaryFile> binaryFiles;
+  OutputFile objectFile, errorLog, listingFile, screen;
+
+  // The header values: ORG, NAM, COU and VER as pass 0 read them.
+  int32_t origin = kDefaultOrigin;
+  Text romTitle = kDefaultTitle;
+  uint8_t countryCode = kDefaultCountry, versionCode = kDefaultVersion;
+
+  int32_t labelCount = 0;  // entries in use in the label table
+  // The value of the back label "-": the last one defined, in this pass or
+  // the one before.
+  int32_t backLabel = 0;
+  std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
   SourceReader sourceFile;
   // The files that INCLUDE opened: includes[0] is read from the source;
   // includeDepth of them are being read (0 while the source is). A statement
@@ -93,29 +85,78 @@ struct AssemblerState {
   std::unique_ptr<IncludeLevel> includes[kIncludeLevels];
   int includeDepth = 0;
   bool includeOpened = false;
-  OutputFile objectFile, errorLog, listingFile, screen;
+};
 
+// What one pass counts and where it stands.
+struct PassState {
+  uint8_t number = 0;      // 0, 1 or 2
+  int32_t lineNumber = 0;  // line being processed, from 1, per pass and file
+  int32_t lineCount = 0;   // lines read in the pass, in every file
+  int32_t errorCount = 0;  // errors reported in the pass
+  int32_t location = 0;    // address of the current statement
+};
+
+// The statement's bytes, as its encoder or data directive put them. A copy
+// moves only the bytes in use.
+struct CodeBytes {
+  uint8_t bytes[kCodeBytes];
+  int32_t count = 0;
+  // The listing's hex pairs end in a space (data statements and MVN/MVP put
+  // one after each byte, instructions only between bytes).
+  bool spaceAfter = false;
+
+  CodeBytes() {}
+  CodeBytes(const CodeBytes& other) : count(other.count), spaceAfter(other.spaceAfter) {
+    std::memcpy(bytes, other.bytes, static_cast<size_t>(count));
+  }
+  CodeBytes& operator=(const CodeBytes& other) {
+    if (this != &other) {
+      count = other.count;
+      spaceAfter = other.spaceAfter;
+      std::memcpy(bytes, other.bytes, static_cast<size_t>(count));
+    }
+    return *this;
+  }
+};
+
+// One line: its fields and keys, and what its statement gives. A new line
+// starts from a fresh value.
+struct LineState {
   Text labelField, operationField, operandField, commentField;
-  bool lineCut = false;  // the line lost part of its statement at the 255-character cut
+  bool cut = false;  // the line lost part of its statement at the 255-character cut
   Text labelKey, operationKey, operandKey;
   Text firstThree;
-  std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
+  int32_t size = 0;  // bytes that the statement occupies
+  // The statement's bytes; a byte of size beyond code.count is 0.
+  CodeBytes code;
+  bool emitCode = true;
+  // Names that the last evaluation did not find.
+  uint8_t undefinedCount = 0;
+  // Address widths the instruction's addressing form rules out.
+  bool noDirect = false, noAbsolute = false, noLong = false;
+};
+
+struct AssemblerState {
+  RunState run;
+  PassState pass;
+  LineState line;
 };
 
 extern AssemblerState state;
 
 // The statement has no bytes yet.
 inline void clearCode() {
-  state.codeCount = 0;
-  state.codeSpaceAfter = false;
+  state.line.code.count = 0;
+  state.line.code.spaceAfter = false;
 }
 // Appends the low 8 bits of value to the statement's bytes; those beyond
 // kCodeBytes are lost.
 inline void putCode(int32_t value) {
-  if (state.codeCount < kCodeBytes) state.code[state.codeCount++] = static_cast<uint8_t>(value);
+  CodeBytes& code = state.line.code;
+  if (code.count < kCodeBytes) code.bytes[code.count++] = static_cast<uint8_t>(value);
 }
 
-// Puts every field back to its value at start-up, the header values to their
-// defaults. Open files are forgotten, not closed (tests own them). The label
-// table is its own: createLabelTable empties it.
+// Puts every record back to its value at start-up, the header values to
+// their defaults. Open files are forgotten, not closed (tests own them). The
+// label table is its own: createLabelTable empties it.
 void resetAssemblerState();

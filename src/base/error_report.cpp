@@ -16,17 +16,17 @@ void reportError(std::string_view message, std::string_view appended, std::strin
       if (n < sizeof(line)) line[n++] = c;
   };
   put(msg::kErrorPrefix);
-  put(decimalText(state.lineNumber).view());
-  if (state.includeDepth > 0) {
+  put(decimalText(state.pass.lineNumber).view());
+  if (state.run.includeDepth > 0) {
     put(msg::kErrorFileInfix);
-    put(state.includes[state.includeDepth - 1]->name.view());
+    put(state.run.includes[state.run.includeDepth - 1]->name.view());
   }
   put(": ");
   put(text.view());
   std::string_view out(line, n);
-  if (state.screen.isOpen()) state.screen.writeLine(out);
-  if (state.errorLog.isOpen()) state.errorLog.writeLine(out);
-  ++state.errorCount;
+  if (state.run.screen.isOpen()) state.run.screen.writeLine(out);
+  if (state.run.errorLog.isOpen()) state.run.errorLog.writeLine(out);
+  ++state.pass.errorCount;
 }
 
 void reportError(std::string_view message) { reportError(message, {}, {}); }

@@ -16,7 +16,7 @@ bool identify(std::string_view name, uint64_t& device, uint64_t& inode) {
 }
 
 const RunFile* find(uint64_t device, uint64_t inode) {
-  for (const RunFile& f : state.runFiles)
+  for (const RunFile& f : state.run.runFiles)
     if (f.device == device && f.inode == inode) return &f;
   return nullptr;
 }
@@ -26,7 +26,7 @@ const RunFile* find(uint64_t device, uint64_t inode) {
 void noteRunFile(std::string_view name, FileRole role) {
   uint64_t device, inode;
   if (!identify(name, device, inode) || find(device, inode) != nullptr) return;
-  state.runFiles.push_back(RunFile{device, inode, role, std::string(name)});
+  state.run.runFiles.push_back(RunFile{device, inode, role, std::string(name)});
 }
 
 void checkOutputName(std::string_view name) {
@@ -44,7 +44,7 @@ void checkBinaryInput(std::string_view name, const FileIdentity& identity) {
   if (identity.characterDevice) return;
   const RunFile* known = find(identity.device, identity.inode);
   if (known == nullptr) {
-    state.runFiles.push_back(RunFile{identity.device, identity.inode, FileRole::binary, std::string(name)});
+    state.run.runFiles.push_back(RunFile{identity.device, identity.inode, FileRole::binary, std::string(name)});
   } else if (known->role == FileRole::output) {
     failFileClash(FileOp::open, name, known->name);
   }

@@ -12,10 +12,10 @@ namespace {
 // Appends one byte of the statement; the listing shows each of its bytes
 // followed by a space.
 void emitByte(int32_t value) {
-  ++state.lineSize;
-  if (state.pass != 2) return;
+  ++state.line.size;
+  if (state.pass.number != 2) return;
   putCode(value);
-  state.codeSpaceAfter = true;
+  state.line.code.spaceAfter = true;
 }
 
 void stringItem(std::string_view item) {
@@ -36,10 +36,10 @@ void numericItem(std::string_view item, bool words) {
 // Cuts the operand at the commas outside double quotes. A string left open
 // swallows the rest of the operand, including the closing comma.
 void defineData(bool words) {
-  state.lineSize = 0;
+  state.line.size = 0;
   clearCode();
-  std::string_view key = state.operandKey.view();
-  std::string_view field = state.operandField.view();
+  std::string_view key = state.line.operandKey.view();
+  std::string_view field = state.line.operandField.view();
   bool quoted = false;
   size_t start = 0;
   for (size_t p = 0; p <= key.size(); ++p) {

@@ -14,34 +14,34 @@
 namespace {
 
 void writeZeros(int32_t count) {
-  if (state.pass == 2 && count > 0) state.objectFile.writeZeros(static_cast<size_t>(count));
+  if (state.pass.number == 2 && count > 0) state.run.objectFile.writeZeros(static_cast<size_t>(count));
 }
 
 // Moves location past `bytes` reserved bytes. Within one bank end the plain
 // sum holds (the line advance then sets bit 15); past more than one bank end
 // the banks are counted so that location lands on the byte after the space.
 void advanceOver(int32_t bytes) {
-  int32_t offset = (state.location & 0x7FFF) + bytes;
+  int32_t offset = (state.pass.location & 0x7FFF) + bytes;
   int32_t banksCrossed = offset >> 15;
   if (banksCrossed <= 1) {
-    state.location = wrapAdd(state.location, bytes);
+    state.pass.location = wrapAdd(state.pass.location, bytes);
     return;
   }
-  int32_t bank = wrapAdd(state.location & static_cast<int32_t>(0xFFFF0000u), banksCrossed << 16);
-  state.location = bank | 0x8000 | (offset & 0x7FFF);
+  int32_t bank = wrapAdd(state.pass.location & static_cast<int32_t>(0xFFFF0000u), banksCrossed << 16);
+  state.pass.location = bank | 0x8000 | (offset & 0x7FFF);
 }
 
 void padToNextBank() {
-  state.emitCode = false;
-  int32_t here = state.location | 0x8000;
+  state.line.emitCode = false;
+  int32_t here = state.pass.location | 0x8000;
   int32_t target = (wrapAdd(here, 0x10000) & 0xFF0000) | 0x8000;
-  state.lineSize = wrapSub(target, state.location);
+  state.line.size = wrapSub(target, state.pass.location);
   writeZeros(0x8000 - (here & 0x7FFF));
 }
 
 // The BIN file that a line of this folder named so before, if any.
 BinaryFile* findBinaryFile(std::string_view folder, std::string_view written) {
-  for (BinaryFile& f : state.binaryFiles)
+  for (BinaryFile& f : state.run.binaryFiles)
     if (f.written == written && f.folder == folder) return &f;
   return nullptr;
 }
@@ -49,8 +49,8 @@ BinaryFile* findBinaryFile(std::string_view folder, std::string_view written) {
 // Keeps a file just found; nullptr when as many are kept as the state holds.
 BinaryFile* rememberBinaryFile(std::string_view folder, std::string_view written, std::string_view resolved,
                                const FileIdentity& identity) {
-  if (state.binaryFiles.size() == kBinaryFilesKept) return nullptr;
-  BinaryFile& f = state.binaryFiles.emplace_back();
+  if (state.run.binaryFiles.size() == kBinaryFilesKept) return nullptr;
+  BinaryFile& f = state.run.binaryFiles.emplace_back();
   f.folder.assign(folder);
   f.written.assign(written);
   f.resolved.assign(resolved);
@@ -61,17 +61,17 @@ BinaryFile* rememberBinaryFile(std::string_view folder, std::string_view written
 }  // namespace
 
 void reserveBytes() {
-  int32_t count = evaluate(state.operandKey);
+  int32_t count = evaluate(state.line.operandKey);
   if (count < 0 || count > 32768) {
     reportError(msg::kBufferBytes);
     return;
   }
-  state.location = wrapAdd(state.location, count);
+  state.pass.location = wrapAdd(state.pass.location, count);
   writeZeros(count);
 }
 
 void reserveWords() {
-  int32_t count = evaluate(state.operandKey);
+  int32_t count = evaluate(state.line.operandKey);
   if (count < 0 || count > 32768) {
     reportError(msg::kBufferWords);
     return;
@@ -82,47 +82,47 @@ void reserveWords() {
 }
 
 void padBank() {
-  if (state.operandKey.empty()) {
+  if (state.line.operandKey.empty()) {
     padToNextBank();
     return;
   }
-  int32_t target = evaluate(state.operandKey);
+  int32_t target = evaluate(state.line.operandKey);
   if (target < 0x8000 || target > 0xFFFF) {
-    reportError(msg::kIllegalPad, state.operandKey, msg::kPaddingToNextBank);
+    reportError(msg::kIllegalPad, state.line.operandKey, msg::kPaddingToNextBank);
     padToNextBank();
     return;
   }
   // Below bit 15 of the bank the counts are taken as if the bit were set.
-  int32_t here = state.location | 0x8000;
+  int32_t here = state.pass.location | 0x8000;
   target = wrapAdd(here & 0xFF0000, target);
   if (target < here) {
     target = wrapAdd(target, 0x10000);
-    if (state.pass == 2) {
+    if (state.pass.number == 2) {
       int32_t n = 0x8000 - (here & 0x7FFF);
       writeZeros(n);
       here = wrapAdd(here, n);
     }
   }
-  if (state.pass == 2) writeZeros((target & 0x7FFF) - (here & 0x7FFF));
-  state.location = target;
+  if (state.pass.number == 2) writeZeros((target & 0x7FFF) - (here & 0x7FFF));
+  state.pass.location = target;
 }
 
 void includeBinary() {
-  std::string_view written = state.operandField.view();
+  std::string_view written = state.line.operandField.view();
   BinaryFile* known = findBinaryFile(currentFolder(), written);
   int64_t size;
   ByteFile file;
-  if (known != nullptr && (state.pass == 1 || known->bytesKept)) {
+  if (known != nullptr && (state.pass.number == 1 || known->bytesKept)) {
     size = known->identity.size;  // found earlier in this pass
   } else {
     // Pass 2 opens the name found before, and only that: a file that has
     // gone since is reported.
     FileIdentity found;
     bool opened = known != nullptr ? file.tryOpen(known->resolved, found)
-                                   : openNamedFile(written, state.operandKey,
+                                   : openNamedFile(written, state.line.operandKey,
                                                    [&](std::string_view path) { return file.tryOpen(path, found); });
     if (!opened) {
-      reportError(msg::kErrorReadingBinary, state.operandKey);
+      reportError(msg::kErrorReadingBinary, state.line.operandKey);
       return;
     }
     if (known == nullptr || !found.sameFileAs(known->identity)) checkBinaryInput(file.name(), found);
@@ -134,21 +134,21 @@ void includeBinary() {
     size = found.size;
   }
   if (size <= 32768) {
-    state.lineSize = static_cast<int32_t>(size);
+    state.line.size = static_cast<int32_t>(size);
   } else {
     int64_t banks = size / 32768;
-    state.lineSize = static_cast<int32_t>(static_cast<uint32_t>(banks * 65536 + size % 32768));
+    state.line.size = static_cast<int32_t>(static_cast<uint32_t>(banks * 65536 + size % 32768));
   }
-  state.emitCode = false;
-  if (state.pass == 2) {
+  state.line.emitCode = false;
+  if (state.pass.number == 2) {
     if (known != nullptr && known->bytesKept) {
-      state.objectFile.write(known->bytes.data(), known->bytes.size());
+      state.run.objectFile.write(known->bytes.data(), known->bytes.size());
     } else if (known != nullptr && size <= kBinaryBytesKept) {
       // Read in one call where the file gives it, and kept.
       known->bytes.resize(static_cast<size_t>(size));
       file.readExactly(known->bytes.data(), known->bytes.size());
       known->bytesKept = true;
-      state.objectFile.write(known->bytes.data(), known->bytes.size());
+      state.run.objectFile.write(known->bytes.data(), known->bytes.size());
     } else {
       // Exactly the size taken above, so that the object stays in step with
       // the location even if the file changes while it is read.
@@ -156,7 +156,7 @@ void includeBinary() {
       for (int64_t left = size; left > 0;) {
         size_t n = left < static_cast<int64_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block);
         file.readExactly(block, n);
-        state.objectFile.write(block, n);
+        state.run.objectFile.write(block, n);
         left -= static_cast<int64_t>(n);
       }
     }

@@ -21,17 +21,14 @@ namespace {
 // second at column 38.
 struct OptionRow {
   char letter;
-  bool AssemblerState::*flag;
+  bool RunState::*flag;
   const char* usage;
 };
 
 constexpr OptionRow kOptions[] = {
-    {'S', &AssemblerState::optShowListing, msg::kOptionS},
-    {'L', &AssemblerState::optSaveListing, msg::kOptionL},
-    {'$', &AssemblerState::optSaveLabels, msg::kOptionDollar},
-    {'#', &AssemblerState::optShowLineNumbers, msg::kOptionHash},
-    {'D', &AssemblerState::optSaveSymbols, msg::kOptionD},
-    {'C', &AssemblerState::optSetChecksum, msg::kOptionC},
+    {'S', &RunState::optShowListing, msg::kOptionS},     {'L', &RunState::optSaveListing, msg::kOptionL},
+    {'$', &RunState::optSaveLabels, msg::kOptionDollar}, {'#', &RunState::optShowLineNumbers, msg::kOptionHash},
+    {'D', &RunState::optSaveSymbols, msg::kOptionD},     {'C', &RunState::optSetChecksum, msg::kOptionC},
 };
 
 constexpr int kUsageIndent = 3;
@@ -46,30 +43,28 @@ enum class OutputStage : uint8_t {
 };
 
 struct OutputRow {
-  std::string AssemblerState::*name;
+  std::string RunState::*name;
   const char* extension;
-  bool AssemblerState::*option;  // none: always written
+  bool RunState::*option;  // none: always written
   OutputStage stage;
-  OutputFile AssemblerState::*file;  // the open file of a runStart or pass2 row
-  void (*writer)();                  // the writer of a romImage or runEnd row
+  OutputFile RunState::*file;  // the open file of a runStart or pass2 row
+  void (*writer)();            // the writer of a romImage or runEnd row
 };
 
 // In the order in which the files are checked and created.
 const OutputRow kOutputs[] = {
-    {&AssemblerState::errorName, "err", nullptr, OutputStage::runStart, &AssemblerState::errorLog, nullptr},
-    {&AssemblerState::objectName, "obj", nullptr, OutputStage::pass2, &AssemblerState::objectFile, nullptr},
-    {&AssemblerState::romName, "smc", nullptr, OutputStage::romImage, nullptr, buildRomImage},
-    {&AssemblerState::listingName, "lst", &AssemblerState::optSaveListing, OutputStage::runStart,
-     &AssemblerState::listingFile, nullptr},
-    {&AssemblerState::labelName, "lab", &AssemblerState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile},
-    {&AssemblerState::symbolName, "sym", &AssemblerState::optSaveSymbols, OutputStage::runEnd, nullptr,
-     writeSymbolFile},
+    {&RunState::errorName, "err", nullptr, OutputStage::runStart, &RunState::errorLog, nullptr},
+    {&RunState::objectName, "obj", nullptr, OutputStage::pass2, &RunState::objectFile, nullptr},
+    {&RunState::romName, "smc", nullptr, OutputStage::romImage, nullptr, buildRomImage},
+    {&RunState::listingName, "lst", &RunState::optSaveListing, OutputStage::runStart, &RunState::listingFile, nullptr},
+    {&RunState::labelName, "lab", &RunState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile},
+    {&RunState::symbolName, "sym", &RunState::optSaveSymbols, OutputStage::runEnd, nullptr, writeSymbolFile},
 };
 
-bool wanted(const OutputRow& row) { return row.option == nullptr || state.*row.option; }
+bool wanted(const OutputRow& row) { return row.option == nullptr || state.run.*row.option; }
 
 void writeBanner() {
-  OutputFile& out = state.screen;
+  OutputFile& out = state.run.screen;
   out.writeLine("");
   out.writeLine("");
   out.writeLine(msg::kVersionLine);
@@ -79,7 +74,7 @@ void writeBanner() {
 }
 
 void writeUsage() {
-  OutputFile& out = state.screen;
+  OutputFile& out = state.run.screen;
   out.writeLine(msg::kUsage);
   out.writeLine("");
   out.writeLine(msg::kOptionsHeading);
@@ -100,17 +95,17 @@ void writeUsage() {
 void readOptions(std::string_view argument) {
   for (char c : argument)
     for (const OptionRow& row : kOptions)
-      if (upperChar(c) == row.letter) state.*row.flag = true;
+      if (upperChar(c) == row.letter) state.run.*row.flag = true;
 }
 
 // Writes a text to the screen and then to the error log.
 void announce(std::string_view s, bool lineEnd) {
   if (lineEnd) {
-    state.screen.writeLine(s);
-    state.errorLog.writeLine(s);
+    state.run.screen.writeLine(s);
+    state.run.errorLog.writeLine(s);
   } else {
-    state.screen.writeText(s);
-    state.errorLog.writeText(s);
+    state.run.screen.writeText(s);
+    state.run.errorLog.writeText(s);
   }
 }
 
@@ -121,10 +116,10 @@ void announce(std::string_view s, bool lineEnd) {
 void createOutputs(OutputStage stage) {
   for (const OutputRow& row : kOutputs) {
     if (row.stage != stage || !wanted(row)) continue;
-    const std::string& name = state.*row.name;
+    const std::string& name = state.run.*row.name;
     checkOutputName(name);
     if (row.file != nullptr) {
-      (state.*row.file).create(name);
+      (state.run.*row.file).create(name);
     } else {
       row.writer();
     }
@@ -134,16 +129,16 @@ void createOutputs(OutputStage stage) {
 
 void closeOutputs(OutputStage stage) {
   for (const OutputRow& row : kOutputs)
-    if (row.stage == stage && wanted(row)) (state.*row.file).close();
+    if (row.stage == stage && wanted(row)) (state.run.*row.file).close();
 }
 
 void writeSummary() {
   Text line(": ");
-  line.append(decimalText(state.lineCount).view());
+  line.append(decimalText(state.pass.lineCount).view());
   line.append(" Lines, ");
-  line.append(decimalText(state.errorCount).view());
+  line.append(decimalText(state.pass.errorCount).view());
   line.append(" Errors, ");
-  line.append(decimalText(state.labelCount).view());
+  line.append(decimalText(state.run.labelCount).view());
   line.append(" Labels");
   announce(line, true);
 }
@@ -153,7 +148,7 @@ void writeSummary() {
 int endForUnreadableSource() {
   reportError(msg::kUnableToReadSource);
   closeOutputs(OutputStage::runStart);
-  state.screen.flush();
+  state.run.screen.flush();
   return 1;
 }
 
@@ -172,11 +167,11 @@ bool isOptionsWord(std::string_view argument) {
 }  // namespace
 
 void deriveOutputNames() {
-  const std::string& source = state.sourceName;
+  const std::string& source = state.run.sourceName;
   size_t dot = source.find('.', static_cast<size_t>(fileNameStart(source)));
   std::string_view prefix(source.data(), dot == std::string::npos ? source.size() : dot + 1);
   for (const OutputRow& row : kOutputs) {
-    std::string& name = state.*row.name;
+    std::string& name = state.run.*row.name;
     name.assign(prefix);
     name.append(row.extension);
   }
@@ -185,14 +180,14 @@ void deriveOutputNames() {
 int runAssembler(int argc, const char* const* argv) {
   std::set_new_handler(outOfMemory);
   resetAssemblerState();
-  state.screen.attach(1, "standard output");
+  state.run.screen.attach(1, "standard output");
 
   writeBanner();
   std::string_view first = argc > 1 ? argv[1] : "";
   bool helpAsked = argc == 2 && (first == "--help" || first == "--version");
   if (argc < 2 || helpAsked) {
     writeUsage();
-    state.screen.flush();
+    state.run.screen.flush();
     return 0;
   }
 
@@ -206,46 +201,46 @@ int runAssembler(int argc, const char* const* argv) {
   if (source.empty()) {
     // Nothing to assemble: no file is created.
     writeUsage();
-    state.screen.flush();
+    state.run.screen.flush();
     return 1;
   }
-  state.sourceName.assign(source);
+  state.run.sourceName.assign(source);
   if (source.find('.', static_cast<size_t>(fileNameStart(source))) == std::string_view::npos)
-    state.sourceName.append(".asm");
+    state.run.sourceName.append(".asm");
   deriveOutputNames();
-  noteRunFile(state.sourceName, FileRole::source);
+  noteRunFile(state.run.sourceName, FileRole::source);
   createOutputs(OutputStage::runStart);
 
   createLabelTable();
 
   int status = 0;
   for (int pass = 0; pass <= 2; ++pass) {
-    state.pass = static_cast<uint8_t>(pass);
-    state.errorCount = 0;
+    state.pass = {};
+    state.pass.number = static_cast<uint8_t>(pass);
     Text passText("Pass ");
     passText.append(decimalText(pass).view());
     announce(passText, false);
     if (pass == 2) createOutputs(OutputStage::pass2);
     if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
     // Pass 1 keeps a record of each line; pass 0 has counted them.
-    if (pass == 0) state.lineRecords.reserve(static_cast<size_t>(state.lineCount));
+    if (pass == 0) state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);
-      if (state.errorCount > 0) status = 1;  // every file is written all the same
+      if (state.pass.errorCount > 0) status = 1;  // every file is written all the same
     }
     writeSummary();
   }
 
-  Text range = hexText(state.origin, 6);
+  Text range = hexText(state.run.origin, 6);
   range.append('-');
-  range.append(hexText(state.location, 6).view());
+  range.append(hexText(state.pass.location, 6).view());
   announce(range, true);
-  state.screen.writeLine("");
+  state.run.screen.writeLine("");
 
   closeOutputs(OutputStage::runStart);
   createOutputs(OutputStage::runEnd);
   releaseLabelTable();
-  state.screen.flush();
+  state.run.screen.flush();
   return status;
 }

@@ -18,26 +18,26 @@ std::string_view unquoted(const Text& operand) {
 // Whether the file is one of those being read: the source, or a file that
 // leads from it to the line.
 bool isBeingRead(const SourceReader& file) {
-  if (file.isSameFile(state.sourceFile)) return true;
-  for (int i = 0; i < state.includeDepth; ++i)
-    if (file.isSameFile(state.includes[i]->file)) return true;
+  if (file.isSameFile(state.run.sourceFile)) return true;
+  for (int i = 0; i < state.run.includeDepth; ++i)
+    if (file.isSameFile(state.run.includes[i]->file)) return true;
   return false;
 }
 
 void reportInPasses1And2(std::string_view message, std::string_view name = {}) {
-  if (state.pass != 0) reportError(message, name);
+  if (state.pass.number != 0) reportError(message, name);
 }
 
 }  // namespace
 
 SourceReader& currentSourceFile() {
-  return state.includeDepth == 0 ? state.sourceFile : state.includes[state.includeDepth - 1]->file;
+  return state.run.includeDepth == 0 ? state.run.sourceFile : state.run.includes[state.run.includeDepth - 1]->file;
 }
 
 std::string_view currentFolder() {
-  std::string_view name = state.includeDepth == 0
-                              ? std::string_view(state.sourceName)
-                              : std::string_view(state.includes[state.includeDepth - 1]->file.name());
+  std::string_view name = state.run.includeDepth == 0
+                              ? std::string_view(state.run.sourceName)
+                              : std::string_view(state.run.includes[state.run.includeDepth - 1]->file.name());
   return name.substr(0, static_cast<size_t>(fileNameStart(name)));
 }
 
@@ -49,19 +49,19 @@ std::string_view besideCurrentFile(std::string_view name) {
 }
 
 void includeSource() {
-  std::string_view name = unquoted(state.operandField);
-  if (state.includeDepth == kIncludeLevels) {
+  std::string_view name = unquoted(state.line.operandField);
+  if (state.run.includeDepth == kIncludeLevels) {
     reportInPasses1And2(msg::kIncludeTooDeep);
     return;
   }
-  std::unique_ptr<IncludeLevel>& slot = state.includes[state.includeDepth];
+  std::unique_ptr<IncludeLevel>& slot = state.run.includes[state.run.includeDepth];
   if (slot == nullptr) slot = std::make_unique<IncludeLevel>();
   IncludeLevel& level = *slot;
   level.file.close();  // opened by a statement whose file was never read
-  state.includeOpened = false;
+  state.run.includeOpened = false;
   // The reader opens regular files only, and never waits for a pipe or a device.
   auto tryOpen = [&level](std::string_view path) { return level.file.open(path); };
-  if (!openNamedFile(name, unquoted(state.operandKey), tryOpen)) {
+  if (!openNamedFile(name, unquoted(state.line.operandKey), tryOpen)) {
     reportInPasses1And2(msg::kErrorReadingInclude, name);
     return;
   }
@@ -72,17 +72,17 @@ void includeSource() {
     return;
   }
   level.name.assign(name);
-  state.includeOpened = true;
+  state.run.includeOpened = true;
 }
 
 void enterInclude() {
-  state.includes[state.includeDepth]->outerLineNumber = state.lineNumber;
-  ++state.includeDepth;
-  state.includeOpened = false;
-  state.lineNumber = 0;
+  state.run.includes[state.run.includeDepth]->outerLineNumber = state.pass.lineNumber;
+  ++state.run.includeDepth;
+  state.run.includeOpened = false;
+  state.pass.lineNumber = 0;
 }
 
 void leaveInclude() {
-  --state.includeDepth;
-  state.lineNumber = state.includes[state.includeDepth]->outerLineNumber;
+  --state.run.includeDepth;
+  state.pass.lineNumber = state.run.includes[state.run.includeDepth]->outerLineNumber;
 }

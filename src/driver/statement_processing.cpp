@@ -20,10 +20,10 @@
 
 namespace {
 
-void readOrigin() { state.origin = evaluate(state.operandKey); }
-void readTitle() { state.romTitle = state.operandField; }
-void readCountry() { state.countryCode = static_cast<uint8_t>(evaluate(state.operandKey)); }
-void readVersion() { state.versionCode = static_cast<uint8_t>(evaluate(state.operandKey)); }
+void readOrigin() { state.run.origin = evaluate(state.line.operandKey); }
+void readTitle() { state.run.romTitle = state.line.operandField; }
+void readCountry() { state.run.countryCode = static_cast<uint8_t>(evaluate(state.line.operandKey)); }
+void readVersion() { state.run.versionCode = static_cast<uint8_t>(evaluate(state.line.operandKey)); }
 
 // How a row's word is held against the statement: by the first three
 // characters of the operation word, or by the whole of it.
@@ -131,24 +131,34 @@ inline uint64_t packPrefix(const Text& t, int n) {
 inline uint64_t packText(const Text& t) { return packPrefix(t, t.len); }
 
 bool splitIntoState(std::string_view line) {
-  return splitLine(line, state.labelField, state.operationField, state.operandField, state.commentField);
+  return splitLine(line, state.line.labelField, state.line.operationField, state.line.operandField,
+                   state.line.commentField);
 }
 
 }  // namespace
 
 void buildKeys() {
-  upperCaseText(state.labelKey, state.labelField);
-  upperCaseText(state.operationKey, state.operationField);
-  upperCaseText(state.operandKey, state.operandField);
-  if (!state.labelKey.empty() && state.labelKey.back() == ':') {
-    state.labelKey.truncate(state.labelKey.len - 1);
-    trimTrailing(state.labelKey);
+  upperCaseText(state.line.labelKey, state.line.labelField);
+  upperCaseText(state.line.operationKey, state.line.operationField);
+  upperCaseText(state.line.operandKey, state.line.operandField);
+  if (!state.line.labelKey.empty() && state.line.labelKey.back() == ':') {
+    state.line.labelKey.truncate(state.line.labelKey.len - 1);
+    trimTrailing(state.line.labelKey);
   }
 }
 
-void readFields(std::string_view line) {
-  state.lineCut = splitIntoState(line);
+namespace {
+
+void splitIntoFields(std::string_view line) {
+  state.line.cut = splitIntoState(line);
   buildKeys();
+}
+
+}  // namespace
+
+void readFields(std::string_view line) {
+  state.line = {};
+  splitIntoFields(line);
 }
 
 namespace {
@@ -160,21 +170,21 @@ namespace {
 // are split again. 0 for a line that keeps none.
 uint32_t recordCheck(std::string_view line) {
   constexpr int32_t kNumbered = 1 << 23;
-  if (state.includeDepth == 0 && state.sourceFile.isOpen() && state.lineNumber > 0 && state.lineNumber < kNumbered &&
-      line.size() <= 0xFF)
-    return static_cast<uint32_t>(state.lineNumber) << 8 | static_cast<uint32_t>(line.size());
+  if (state.run.includeDepth == 0 && state.run.sourceFile.isOpen() && state.pass.lineNumber > 0 &&
+      state.pass.lineNumber < kNumbered && line.size() <= 0xFF)
+    return static_cast<uint32_t>(state.pass.lineNumber) << 8 | static_cast<uint32_t>(line.size());
   return 0;
 }
 
 // Pass 1: splits the line and keeps its record at its place in reading order.
 void readAndRecordFields(std::string_view line) {
   FieldSpans spans;
-  state.lineCut =
-      splitLine(line, state.labelField, state.operationField, state.operandField, state.commentField, spans);
+  state.line.cut = splitLine(line, state.line.labelField, state.line.operationField, state.line.operandField,
+                             state.line.commentField, spans);
   buildKeys();
-  if (state.lineCount <= 0) return;
-  size_t index = static_cast<size_t>(state.lineCount - 1);
-  std::vector<LineRecord>& records = state.lineRecords;
+  if (state.pass.lineCount <= 0) return;
+  size_t index = static_cast<size_t>(state.pass.lineCount - 1);
+  std::vector<LineRecord>& records = state.run.lineRecords;
   uint32_t check = spans.valid() ? recordCheck(line) : 0;
   if (check == 0) spans.invalidate();
   LineRecord record{spans, check};
@@ -187,17 +197,18 @@ void readAndRecordFields(std::string_view line) {
 // Pass 2: puts the line into its fields from pass 1's record when that
 // record is of this very line; false when the line must be split again.
 bool fieldsFromRecord(std::string_view line) {
-  if (state.lineCount <= 0) return false;
-  size_t index = static_cast<size_t>(state.lineCount - 1);
-  if (index >= state.lineRecords.size()) return false;
-  const LineRecord& record = state.lineRecords[index];
+  if (state.pass.lineCount <= 0) return false;
+  size_t index = static_cast<size_t>(state.pass.lineCount - 1);
+  if (index >= state.run.lineRecords.size()) return false;
+  const LineRecord& record = state.run.lineRecords[index];
   uint32_t check = recordCheck(line);
   if (check == 0 || !record.spans.valid() || record.check != check) return false;
-  Text* fields[4] = {&state.labelField, &state.operationField, &state.operandField, &state.commentField};
+  Text* fields[4] = {&state.line.labelField, &state.line.operationField, &state.line.operandField,
+                     &state.line.commentField};
   for (int i = 0; i < 4; ++i)
     if (static_cast<size_t>(record.spans.offset[i]) + record.spans.length[i] > line.size()) return false;
   for (int i = 0; i < 4; ++i) fields[i]->assign(line.substr(record.spans.offset[i], record.spans.length[i]));
-  state.lineCut = false;  // a line with spans expanded no tabs
+  state.line.cut = false;  // a line with spans expanded no tabs
   buildKeys();
   return true;
 }
@@ -205,47 +216,46 @@ bool fieldsFromRecord(std::string_view line) {
 }  // namespace
 
 void processSourceLine(std::string_view line, bool lostAtCut) {
-  if (state.pass == 0) {
+  if (state.pass.number == 0) {
     if (!mayHoldHeaderWord(line.data(), line.size())) return;
     readFields(line);
     readHeaderDirective();
     return;
   }
-  if (state.pass == 1)
+  state.line = {};
+  if (state.pass.number == 1)
     readAndRecordFields(line);
   else if (!fieldsFromRecord(line))
-    readFields(line);
-  if (lostAtCut) state.lineCut = true;
+    splitIntoFields(line);
+  if (lostAtCut) state.line.cut = true;
   processLine();
 }
 
 PassStatus runPass() {
-  state.lineNumber = 0;  // a source that cannot be read is reported in line 0
-  state.lineCount = 0;
-  if (!state.sourceFile.open(state.sourceName, state.pass == 0)) return PassStatus::sourceUnreadable;
-  state.location = state.origin;
+  if (!state.run.sourceFile.open(state.run.sourceName, state.pass.number == 0)) return PassStatus::sourceUnreadable;
+  state.pass.location = state.run.origin;
   std::string_view line;
-  SourceReader* file = &state.sourceFile;
+  SourceReader* file = &state.run.sourceFile;
   for (;;) {
-    if (state.pass == 0) {
+    if (state.pass.number == 0) {
       // Pass 0 reads only the lines that its filter may take; the others
       // are counted.
       int32_t skipped = static_cast<int32_t>(file->skipPlainLines());
-      state.lineNumber += skipped;
-      state.lineCount += skipped;
+      state.pass.lineNumber += skipped;
+      state.pass.lineCount += skipped;
     }
     if (!file->readLine(line)) {
       // The end of a file read by INCLUDE goes on after its INCLUDE line.
       file->close();
-      if (state.includeDepth == 0) break;
+      if (state.run.includeDepth == 0) break;
       leaveInclude();
       file = &currentSourceFile();
       continue;
     }
-    ++state.lineNumber;
-    ++state.lineCount;
+    ++state.pass.lineNumber;
+    ++state.pass.lineCount;
     processSourceLine(line, file->lostCode());
-    if (state.includeOpened) {
+    if (state.run.includeOpened) {
       enterInclude();
       file = &currentSourceFile();
     }
@@ -254,31 +264,29 @@ PassStatus runPass() {
 }
 
 void readHeaderDirective() {
-  uint64_t key = packText(state.operationKey);
+  uint64_t key = packText(state.line.operationKey);
   for (size_t i = 0; i < kDirectiveCount; ++i)
     if (kDirectives[i].headerRead != nullptr && kIndex.packed[i] == key) kDirectives[i].headerRead();
 }
 
 void processLine() {
-  state.emitCode = true;
-  state.lineSize = 0;
-  clearCode();
-  if (state.lineCut) reportError(msg::kLineTooLong);
-  if (!state.labelKey.empty() || !state.operationKey.empty() || !state.operandKey.empty()) processStatement();
-  if (state.pass == 2) emitLine();
-  state.location = wrapAdd(state.location, state.lineSize) | 0x8000;
+  if (state.line.cut) reportError(msg::kLineTooLong);
+  if (!state.line.labelKey.empty() || !state.line.operationKey.empty() || !state.line.operandKey.empty())
+    processStatement();
+  if (state.pass.number == 2) emitLine();
+  state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
 }
 
 void processStatement() {
-  const Text& op = state.operationKey;
+  const Text& op = state.line.operationKey;
   // firstThree: three characters copied at once (the buffers hold 256 bytes).
-  std::memcpy(state.firstThree.chars, op.chars, 3);
-  state.firstThree.len = op.len < 3 ? op.len : 3;
+  std::memcpy(state.line.firstThree.chars, op.chars, 3);
+  state.line.firstThree.len = op.len < 3 ? op.len : 3;
 
   // The candidate rows in their order: those before the label's definition,
   // then the label, then the rest, then the instruction branch.
   uint32_t candidates = kIndex.candidates(op);
-  const uint64_t firstThree = candidates != 0 ? packPrefix(op, state.firstThree.len) : 0;
+  const uint64_t firstThree = candidates != 0 ? packPrefix(op, state.line.firstThree.len) : 0;
   const uint64_t whole = candidates != 0 ? packText(op) : 0;
   // Runs the first candidate row that matches, up to the first row that comes
   // after the label when untilLabel; true when one did.
@@ -293,8 +301,8 @@ void processStatement() {
     return false;
   };
   if (runFirstMatch(true)) return;
-  if (!state.labelKey.empty()) defineLabel();
-  if (op.empty() && state.operandKey.empty()) return;  // a label alone
+  if (!state.line.labelKey.empty()) defineLabel();
+  if (op.empty() && state.line.operandKey.empty()) return;  // a label alone
   if (runFirstMatch(false)) return;
   if (op.len == 3 || (op.len == 5 && op[3] == '.')) {
     assembleInstruction();

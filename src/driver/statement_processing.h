@@ -12,14 +12,15 @@ PassStatus runPass();
 // its fields and keys, then pass 0's header directives or processLine.
 // lostAtCut: the reader cut the line and lost part of its statement.
 void processSourceLine(std::string_view line, bool lostAtCut = false);
-// Splits a line into labelField, operationField, operandField and
-// commentField and builds their keys; lineCut tells whether the expansion of
+// Starts a new line (a fresh line record), splits it into labelField,
+// operationField, operandField and commentField and builds their keys; lineCut tells whether the expansion of
 // its tabs lost part of the statement.
 void readFields(std::string_view line);
 // Builds labelKey, operationKey and operandKey from the split fields.
 void buildKeys();
 void readHeaderDirective();
-// Passes 1 and 2: reports a line that lost part of its statement at the cut,
+// Passes 1 and 2, on a line whose fields readFields has read: reports a line
+// that lost part of its statement at the cut,
 // dispatches the statement, writes pass 2's output and advances the location.
 void processLine();
 void processStatement();

@@ -115,13 +115,13 @@ const FormRule* findRule(OperationGroup group, OperandForm form) {
   size_t g = static_cast<size_t>(group), f = static_cast<size_t>(form);
   if (g >= kGroupSlots || f >= kFormSlots) return nullptr;
   const FormRule* rule = kRuleIndex.of[g][f];
-  if (rule != nullptr && rule->notFor != nullptr && state.operationKey.contains(rule->notFor)) return nullptr;
+  if (rule != nullptr && rule->notFor != nullptr && state.line.operationKey.contains(rule->notFor)) return nullptr;
   return rule;
 }
 
 // Deletes the addressing-form markers from operandKey.
 void removeMarkers(OperandForm form) {
-  Text& key = state.operandKey;
+  Text& key = state.line.operandKey;
   auto removeFirst = [&](const char* part) {
     int p = key.find(part);
     if (p >= 0) key.erase(p, static_cast<int>(std::char_traits<char>::length(part)));
@@ -143,9 +143,9 @@ void removeMarkers(OperandForm form) {
 }
 
 void setFlags(uint8_t flags) {
-  if (flags & kNoDirect) state.noDirect = true;
-  if (flags & kNoAbsolute) state.noAbsolute = true;
-  if (flags & kNoLong) state.noLong = true;
+  if (flags & kNoDirect) state.line.noDirect = true;
+  if (flags & kNoAbsolute) state.line.noAbsolute = true;
+  if (flags & kNoLong) state.line.noLong = true;
 }
 
 void callEncoder(Encoder encoder, int opcode) {
@@ -158,7 +158,7 @@ void callEncoder(Encoder encoder, int opcode) {
 }
 
 bool operandMissing() {
-  if (!state.operandField.empty()) return false;
+  if (!state.line.operandField.empty()) return false;
   reportError(msg::kNoOperand);
   reportError(msg::kIllegalAddressingMode);
   return true;
@@ -166,7 +166,7 @@ bool operandMissing() {
 
 // The table-driven handler shared by every group with addressing forms.
 void assembleForm(OperationGroup group, uint8_t base) {
-  OperandForm form = classifyOperand(state.operandKey);
+  OperandForm form = classifyOperand(state.line.operandKey);
   const FormRule* rule = findRule(group, form);
   if (rule == nullptr) {
     reportError(msg::kIllegalAddressingMode);
@@ -175,31 +175,31 @@ void assembleForm(OperationGroup group, uint8_t base) {
   setFlags(rule->flags);
   removeMarkers(form);
   callEncoder(rule->encoder, base + rule->offset);
-  if (rule->secondIfSize != 0 && state.lineSize == rule->secondIfSize) {
-    state.noAbsolute = true;
+  if (rule->secondIfSize != 0 && state.line.size == rule->secondIfSize) {
+    state.line.noAbsolute = true;
     callEncoder(rule->encoder, base + rule->secondOffset);
   }
 }
 
 void assembleImplied(uint8_t base) {
-  if (!state.operandField.empty()) {
-    reportError(msg::kIgnoringOperand, state.operandField);
+  if (!state.line.operandField.empty()) {
+    reportError(msg::kIgnoringOperand, state.line.operandField);
   }
-  state.lineSize = 1;
+  state.line.size = 1;
   clearCode();
   putCode(base);
 }
 
 // ASL/LSR/ROL/ROR and DEC/INC without an operand work on the accumulator.
 void assembleAccumulatorForm(OperationGroup group, uint8_t base) {
-  state.lineSize = 1;
+  state.line.size = 1;
   if (group == shiftRotate) {
     clearCode();
     putCode(base + 4);
-  } else if (state.operationKey == "DEC") {
+  } else if (state.line.operationKey == "DEC") {
     clearCode();
     putCode(0x3A);
-  } else if (state.operationKey == "INC") {
+  } else if (state.line.operationKey == "INC") {
     clearCode();
     putCode(0x1A);
   }
@@ -209,18 +209,18 @@ void assembleAccumulatorForm(OperationGroup group, uint8_t base) {
 // where the short widths are forbidden, so no short jump is produced.
 void assembleJumpLong(uint8_t base) {
   if (operandMissing()) return;
-  if (classifyOperand(state.operandKey) == formPlain) state.operationKey.append(".L");
+  if (classifyOperand(state.line.operandKey) == formPlain) state.line.operationKey.append(".L");
   assembleForm(jumpLong, base);
 }
 
 void assembleBranch(uint8_t base, bool isLong) {
   int32_t displacement = 0;
-  if (state.operandField.empty()) {
+  if (state.line.operandField.empty()) {
     reportError(msg::kNoOperand);
-  } else if (state.pass == 2) {
-    int32_t value = evaluate(state.operandKey);
-    if (state.undefinedCount == 0) {
-      int32_t d = wrapSub(value, wrapAdd(state.location, isLong ? 3 : 2));
+  } else if (state.pass.number == 2) {
+    int32_t value = evaluate(state.line.operandKey);
+    if (state.line.undefinedCount == 0) {
+      int32_t d = wrapSub(value, wrapAdd(state.pass.location, isLong ? 3 : 2));
       int32_t limit = isLong ? 32768 : 128;
       if (d < -limit || d > limit - 1)
         reportError(msg::kBranchOutOfRange);
@@ -228,8 +228,8 @@ void assembleBranch(uint8_t base, bool isLong) {
         displacement = d;
     }
   }
-  state.lineSize = isLong ? 3 : 2;
-  if (state.pass == 2) {
+  state.line.size = isLong ? 3 : 2;
+  if (state.pass.number == 2) {
     clearCode();
     putCode(base);
     putCode(displacement);
@@ -238,35 +238,35 @@ void assembleBranch(uint8_t base, bool isLong) {
 }
 
 void assembleBlockMove(uint8_t base) {
-  if (state.operandField.empty()) {
+  if (state.line.operandField.empty()) {
     reportError(msg::kNoOperand);
     return;
   }
-  int p = state.operandKey.find(',');
+  int p = state.line.operandKey.find(',');
   if (p < 0) {
     reportError(msg::kIllegalAddressingMode);
     return;
   }
-  std::string_view key = state.operandKey.view();
+  std::string_view key = state.line.operandKey.view();
   int32_t first = evaluate(key.substr(0, static_cast<size_t>(p)));
   int32_t second = evaluate(key.substr(static_cast<size_t>(p + 1)));
   if (first < -80 || first > 255 || second < -80 || second > 255) {
-    reportError(msg::kOperandOutOfRange, state.operandField);
+    reportError(msg::kOperandOutOfRange, state.line.operandField);
     reportError(msg::kIllegalAddressingMode);
     return;
   }
-  state.lineSize = 3;
+  state.line.size = 3;
   clearCode();
   putCode(base);
   putCode(second);
   putCode(first);
-  state.codeSpaceAfter = true;
+  state.line.code.spaceAfter = true;
 }
 
 // PER always reads a two-byte operand, REP and SEP always one byte.
 void assembleImmediateOnly(uint8_t base) {
   if (operandMissing()) return;
-  if (classifyOperand(state.operandKey) != formImmediate) {
+  if (classifyOperand(state.line.operandKey) != formImmediate) {
     reportError(msg::kIllegalAddressingMode);
     return;
   }
@@ -276,12 +276,12 @@ void assembleImmediateOnly(uint8_t base) {
 }  // namespace
 
 void assembleInstruction() {
-  state.lineSize = 1;
+  state.line.size = 1;
   clearCode();
   putCode(0);
-  state.noDirect = state.noLong = state.noAbsolute = false;
+  state.line.noDirect = state.line.noLong = state.line.noAbsolute = false;
 
-  int32_t index = findOperation(state.firstThree);
+  int32_t index = findOperation(state.line.firstThree);
   if (index < 0) {
     reportError(msg::kUnknownOperator);
     return;
@@ -293,7 +293,7 @@ void assembleInstruction() {
     case implied: assembleImplied(base); return;
     case shiftRotate:
     case incrementDecrement:
-      if (state.operandField.empty())
+      if (state.line.operandField.empty())
         assembleAccumulatorForm(group, base);
       else
         assembleForm(group, base);

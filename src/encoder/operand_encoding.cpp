@@ -14,20 +14,20 @@ inline bool inLongRange(int32_t v) { return v >= -8388607 && v <= 0xFFFFFF; }
 
 // Characters 4 and 5 of the operation word: the size suffix.
 char sizeSuffix() {
-  const Text& op = state.operationKey;
+  const Text& op = state.line.operationKey;
   if (op.len >= 5 && op[3] == '.') return op[4];
   return '\0';
 }
 
 void setZeros(int size) {
-  state.lineSize = size;
+  state.line.size = size;
   clearCode();
   for (int i = 0; i < size; ++i) putCode(0);
 }
 
 // opcode followed by `width` bytes of value, lowest first.
 void setCode(int32_t opcode, int32_t value, int width) {
-  state.lineSize = 1 + width;
+  state.line.size = 1 + width;
   clearCode();
   putCode(opcode);
   for (int i = 0; i < width; ++i) putCode(value >> (8 * i));
@@ -45,28 +45,28 @@ bool encodeSuffixed(uint8_t a, int32_t value, const AddressMessages& m) {
   switch (sizeSuffix()) {
     case 'L':
       setZeros(4);
-      if (state.noLong)
-        reportError(m.longWidth, state.operationField);
+      if (state.line.noLong)
+        reportError(m.longWidth, state.line.operationField);
       else if (!inLongRange(value))
-        reportError(msg::kOperandOutOfRange, state.operandField, msg::kRequiresLong);
+        reportError(msg::kOperandOutOfRange, state.line.operandField, msg::kRequiresLong);
       else
         setCode(a + 2, value, 3);
       return true;
     case 'W':
       setZeros(3);
-      if (state.noAbsolute)
-        reportError(m.absolute, state.operationField);
+      if (state.line.noAbsolute)
+        reportError(m.absolute, state.line.operationField);
       else if (!inWordRange(value))
-        reportError(msg::kOperandOutOfRange, state.operandField, msg::kRequiresWord);
+        reportError(msg::kOperandOutOfRange, state.line.operandField, msg::kRequiresWord);
       else
         setCode(a, value, 2);
       return true;
     case 'B':
       setZeros(2);
-      if (state.noDirect)
-        reportError(m.direct, state.operationField);
+      if (state.line.noDirect)
+        reportError(m.direct, state.line.operationField);
       else if (!inByteRange(value))
-        reportError(msg::kOperandOutOfRange, state.operandField, msg::kRequiresByte);
+        reportError(msg::kOperandOutOfRange, state.line.operandField, msg::kRequiresByte);
       else
         setCode(a - 8, value, 1);
       return true;
@@ -76,11 +76,11 @@ bool encodeSuffixed(uint8_t a, int32_t value, const AddressMessages& m) {
 
 // The narrowest width that the flags leave open and the value fits.
 bool encodeNarrowest(uint8_t a, int32_t value) {
-  if (inByteRange(value) && !state.noDirect) {
+  if (inByteRange(value) && !state.line.noDirect) {
     setCode(a - 8, value, 1);
-  } else if (inWordRange(value) && !state.noAbsolute) {
+  } else if (inWordRange(value) && !state.line.noAbsolute) {
     setCode(a, value, 2);
-  } else if (inLongRange(value) && !state.noLong) {
+  } else if (inLongRange(value) && !state.line.noLong) {
     setCode(a + 2, value, 3);
   } else {
     return false;
@@ -93,7 +93,7 @@ bool encodeNarrowest(uint8_t a, int32_t value) {
 void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
   clearCode();
   putCode(a);
-  int32_t value = evaluate(state.operandKey.view().substr(state.operandKey.empty() ? 0 : 1));
+  int32_t value = evaluate(state.line.operandKey.view().substr(state.line.operandKey.empty() ? 0 : 1));
   bool word = false;
   bool fits;
   if (width == ImmediateWidth::alwaysWord) {
@@ -110,17 +110,17 @@ void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
     }
   }
   if (!fits) {
-    reportError(msg::kOperandOutOfRange, state.operandField);
+    reportError(msg::kOperandOutOfRange, state.line.operandField);
     putCode(0);
-    state.lineSize = 2;
+    state.line.size = 2;
     return;
   }
   if (word) {
-    state.lineSize = 3;
+    state.line.size = 3;
     putCode(value);
     putCode(value >> 8);
   } else {
-    state.lineSize = 2;
+    state.line.size = 2;
     putCode(value);
   }
 }
@@ -128,23 +128,23 @@ void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
 void encodeImmediate(uint8_t a) { encodeImmediateWidth(a, ImmediateWidth::automatic); }
 
 void encodeAddress(uint8_t a) {
-  int32_t value = evaluate(state.operandKey);
+  int32_t value = evaluate(state.line.operandKey);
   static constexpr AddressMessages messages{msg::kDirectNotValid, msg::kAbsoluteNotValid, msg::kLongNotValid};
   if (encodeSuffixed(a, value, messages)) return;
 
-  bool onlyLong = state.noDirect && state.noAbsolute;
-  if (!onlyLong && ((value >> 16) & 0xFF) == ((state.location >> 16) & 0xFF)) value &= 0xFFFF;
+  bool onlyLong = state.line.noDirect && state.line.noAbsolute;
+  if (!onlyLong && ((value >> 16) & 0xFF) == ((state.pass.location >> 16) & 0xFF)) value &= 0xFFFF;
   setZeros(onlyLong ? 4 : 3);
-  if (state.undefinedCount > 0) return;
-  if (!encodeNarrowest(a, value)) reportError(msg::kOperandOutOfRange, state.operandField);
+  if (state.line.undefinedCount > 0) return;
+  if (!encodeNarrowest(a, value)) reportError(msg::kOperandOutOfRange, state.line.operandField);
 }
 
 void encodeIndirect(uint8_t a) {
-  int32_t value = evaluate(state.operandKey);
+  int32_t value = evaluate(state.line.operandKey);
   static constexpr AddressMessages messages{msg::kIndirectNotValid, msg::kIndirectNotValid, msg::kIndirectLongNotValid};
   if (encodeSuffixed(a, value, messages)) return;
   if (!encodeNarrowest(a, value)) {
-    reportError(msg::kOperandOutOfRange, state.operandField);
+    reportError(msg::kOperandOutOfRange, state.line.operandField);
     setZeros(2);
   }
 }

@@ -128,7 +128,7 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
         term = group;
         first = false;
       } else if (group == 0) {
-        if (state.pass == 2) reportError(msg::kDivisionByZero);
+        if (state.pass.number == 2) reportError(msg::kDivisionByZero);
         term = 0;
       } else if (!(term == INT32_MIN && group == -1)) {
         term /= group;

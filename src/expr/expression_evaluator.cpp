@@ -95,7 +95,7 @@ void replaceBinaryNumbers(Text& w) {
 // whole text or that stands last right after a "-" ("X-*").
 void replaceLocationCounter(Text& w) {
   if (!w.contains('*')) return;
-  Text here = decimalText(state.location);
+  Text here = decimalText(state.pass.location);
   for (int i = w.len - 1; i >= 0; --i) {
     if (w[i] != '*') continue;
     bool counter = (i > 0 && isOperator(w[i - 1])) || (i + 1 < w.len && isOperator(w[i + 1])) || w.len == 1 ||
@@ -135,7 +135,7 @@ void reduceProducts(Text& w) {
 void reduceQuotients(Text& w) {
   reduce(w, '/', [](int32_t a, int32_t b) -> int32_t {
     if (b == 0) {
-      if (state.pass == 2) reportError(msg::kDivisionByZero);
+      if (state.pass.number == 2) reportError(msg::kDivisionByZero);
       return 0;
     }
     if (a == INT32_MIN && b == -1) return INT32_MIN;
@@ -148,9 +148,9 @@ void reduceSums(Text& w) {
 }
 
 int32_t evaluate(std::string_view expression) {
-  state.undefinedCount = 0;
+  state.line.undefinedCount = 0;
   if (expression.size() > Text::kCapacity) expression = expression.substr(0, Text::kCapacity);
-  if (expression.size() == 1 && expression[0] == '-') return state.backLabel;
+  if (expression.size() == 1 && expression[0] == '-') return state.run.backLabel;
   {
     std::string_view w = expression;
     bool low = false, high = false;
@@ -173,9 +173,9 @@ int32_t evaluate(std::string_view expression) {
 }
 
 int32_t evaluateByRewriting(std::string_view expression) {
-  state.undefinedCount = 0;
+  state.line.undefinedCount = 0;
   Text w(expression);
-  if (w == "-") return state.backLabel;
+  if (w == "-") return state.run.backLabel;
   bool low = false, high = false;
   if (w.len > 0 && w[0] == '<') {
     w.erase(0, 1);

@@ -28,11 +28,11 @@ int32_t labelValue(std::string_view name) {
   int32_t index = findLabel(name);
   if (index >= 0) {
     LabelEntry& entry = labelAt(index);
-    if (state.pass == 2 && (entry.state == kLabelDefined || entry.state == kLabelProvisional))
+    if (state.pass.number == 2 && (entry.state == kLabelDefined || entry.state == kLabelProvisional))
       entry.readBeforeConfirmed = true;
     return entry.value;
   }
-  ++state.undefinedCount;
-  if (state.pass == 2) reportError(msg::kUndefinedLabel, name);
+  ++state.line.undefinedCount;
+  if (state.pass.number == 2) reportError(msg::kUndefinedLabel, name);
   return 0;
 }

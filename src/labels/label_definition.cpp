@@ -9,7 +9,7 @@
 
 namespace {
 
-void reportWithLabel(const char* message) { reportError(message, state.labelField); }
+void reportWithLabel(const char* message) { reportError(message, state.line.labelField); }
 
 // Pass 2 confirms an entry. When an expression of pass 2 read the entry
 // before this point and the value now moves, code already encoded with the
@@ -25,30 +25,30 @@ void confirm(LabelEntry& entry, int32_t value) {
 }  // namespace
 
 void defineLabel() {
-  if (state.labelKey == "-") {
-    state.backLabel = state.location;
+  if (state.line.labelKey == "-") {
+    state.run.backLabel = state.pass.location;
     return;
   }
-  int32_t index = findLabel(state.labelKey);
-  if (state.pass == 1) {
+  int32_t index = findLabel(state.line.labelKey);
+  if (state.pass.number == 1) {
     if (index < 0)
-      addLabel(state.labelKey, state.location, kLabelDefined);
+      addLabel(state.line.labelKey, state.pass.location, kLabelDefined);
     else
       reportWithLabel(msg::kDuplicateLabel);
     return;
   }
   if (index >= 0 && labelAt(index).state == kLabelDefined)
-    confirm(labelAt(index), state.location);
+    confirm(labelAt(index), state.pass.location);
   else
     reportWithLabel(msg::kDuplicateLabel);
 }
 
 void defineEquate() {
-  int32_t value = evaluate(state.operandKey);
-  int32_t index = findLabel(state.labelKey);
-  if (state.pass == 1) {
+  int32_t value = evaluate(state.line.operandKey);
+  int32_t index = findLabel(state.line.labelKey);
+  if (state.pass.number == 1) {
     if (index < 0)
-      addLabel(state.labelKey, value, state.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);
+      addLabel(state.line.labelKey, value, state.line.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);
     else
       reportWithLabel(msg::kDuplicateLabel);
     return;

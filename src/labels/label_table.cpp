@@ -147,7 +147,7 @@ void createLabelTable() {
   entries.clear();
   entries.reserve(8193);
   rebuildIndex(16384);
-  state.labelCount = 0;
+  state.run.labelCount = 0;
 }
 
 void releaseLabelTable() {
@@ -156,7 +156,7 @@ void releaseLabelTable() {
   slots.clear();
   slots.shrink_to_fit();
   slotMask = 0;
-  state.labelCount = 0;
+  state.run.labelCount = 0;
 }
 
 int32_t findLabel(std::string_view name) {
@@ -192,7 +192,7 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
   // A name already present stays reachable through its first entry only.
   bool fresh = findLabel(e.nameView()) < 0;
   entries.push_back(e);
-  state.labelCount = static_cast<int32_t>(entries.size());
+  state.run.labelCount = static_cast<int32_t>(entries.size());
   // The index grows with every entry, a repeated name's too: an index must
   // stay below half the slot count to leave room for the tag.
   if (entries.size() * 2 > slots.size())

@@ -6,10 +6,10 @@
 #include "text/text_helpers.h"
 
 void writeLabelFile() {
-  if (state.labelCount == 0 || !state.optSaveLabels) return;
+  if (state.run.labelCount == 0 || !state.run.optSaveLabels) return;
   OutputFile file;
-  file.create(state.labelName);
-  for (int32_t i = 0; i < state.labelCount; ++i) {
+  file.create(state.run.labelName);
+  for (int32_t i = 0; i < state.run.labelCount; ++i) {
     const LabelEntry& entry = labelAt(i);
     Text line = padRight(entry.nameView(), 16, ' ');
     line.append(" = ");

@@ -48,7 +48,7 @@ constexpr uint64_t kSpaces = 0x2020202020202020ull;
 // The line number right-aligned in six columns (longer numbers in full), a
 // space and the low 24 bits of the location in six hex digits.
 char* putLineNumberAndLocation(char* p) {
-  int32_t number = state.lineNumber;
+  int32_t number = state.pass.lineNumber;
   if (number >= 0 && number < 1000000) {
     uint32_t v = static_cast<uint32_t>(number);
     std::memcpy(p, kPairs.decimal[v / 10000], 2);
@@ -74,7 +74,7 @@ char* putLineNumberAndLocation(char* p) {
     p += n;
   }
   *p++ = ' ';
-  uint32_t location = static_cast<uint32_t>(state.location);
+  uint32_t location = static_cast<uint32_t>(state.pass.location);
   std::memcpy(p, kPairs.hex[(location >> 16) & 0xFF], 2);
   std::memcpy(p + 2, kPairs.hex[(location >> 8) & 0xFF], 2);
   std::memcpy(p + 4, kPairs.hex[location & 0xFF], 2);
@@ -103,14 +103,14 @@ char* putPadded(char* p, const Text& t) {
 
 Text codeText() {
   Text t;
-  int32_t n = state.codeCount < kCodeTextBytes ? state.codeCount : kCodeTextBytes;
+  int32_t n = state.line.code.count < kCodeTextBytes ? state.line.code.count : kCodeTextBytes;
   char* p = t.chars;
   for (int32_t i = 0; i < n; ++i) {
     if (i > 0) *p++ = ' ';
-    std::memcpy(p, kPairs.hex[state.code[i]], 2);
+    std::memcpy(p, kPairs.hex[state.line.code.bytes[i]], 2);
     p += 2;
   }
-  if (n > 0 && state.codeSpaceAfter) *p++ = ' ';
+  if (n > 0 && state.line.code.spaceAfter) *p++ = ' ';
   t.len = static_cast<int>(p - t.chars);
   return t;
 }
@@ -122,42 +122,42 @@ size_t formatListingLine(char* out) {
   p = putPadded<12>(p, codeText());
   *p++ = ' ';
   *p++ = ' ';
-  p = putPadded<16>(p, state.labelField);
-  p = putPadded<7>(p, state.operationField);
-  p = putPadded<16>(p, state.operandField);
-  if (!state.commentField.empty()) {
+  p = putPadded<16>(p, state.line.labelField);
+  p = putPadded<7>(p, state.line.operationField);
+  p = putPadded<16>(p, state.line.operandField);
+  if (!state.line.commentField.empty()) {
     *p++ = ';';
     *p++ = ' ';
-    std::memcpy(p, state.commentField.chars, static_cast<size_t>(state.commentField.len));
-    p += state.commentField.len;
+    std::memcpy(p, state.line.commentField.chars, static_cast<size_t>(state.line.commentField.len));
+    p += state.line.commentField.len;
   }
   return static_cast<size_t>(p - out);
 }
 
 void emitLine() {
   // Each line is put together here and given to its files in one write.
-  if (state.optSaveListing || state.optShowListing) {
+  if (state.run.optSaveListing || state.run.optShowListing) {
     char line[kListingLineRoom];
     size_t n = formatListingLine(line);
     line[n++] = '\r';
     line[n++] = '\n';
-    if (state.optSaveListing) state.listingFile.write(line, n);
-    if (state.optShowListing) state.screen.write(line, n);
+    if (state.run.optSaveListing) state.run.listingFile.write(line, n);
+    if (state.run.optShowListing) state.run.screen.write(line, n);
   }
-  if (state.optShowLineNumbers && !state.optShowListing) {
+  if (state.run.optShowLineNumbers && !state.run.optShowListing) {
     char line[32];
     char* p = putLineNumberAndLocation(line);
     *p++ = '\r';
     *p++ = '\n';
-    state.screen.write(line, static_cast<size_t>(p - line));
+    state.run.screen.write(line, static_cast<size_t>(p - line));
   }
 
-  if (state.lineSize <= 0 || !state.emitCode) return;
+  if (state.line.size <= 0 || !state.line.emitCode) return;
   // The bytes the statement put, then zeros up to its size.
-  int32_t kept = state.codeCount < state.lineSize ? state.codeCount : state.lineSize;
+  int32_t kept = state.line.code.count < state.line.size ? state.line.code.count : state.line.size;
   if (kept == 1)
-    state.objectFile.writeByte(state.code[0]);
+    state.run.objectFile.writeByte(state.line.code.bytes[0]);
   else
-    state.objectFile.write(state.code, static_cast<size_t>(kept));
-  if (state.lineSize > kept) state.objectFile.writeZeros(static_cast<size_t>(state.lineSize - kept));
+    state.run.objectFile.write(state.line.code.bytes, static_cast<size_t>(kept));
+  if (state.line.size > kept) state.run.objectFile.writeZeros(static_cast<size_t>(state.line.size - kept));
 }

@@ -32,7 +32,7 @@ void buildRomImage() {
   block[kResetVectorOffset + 1] = 0x80;
 
   ByteFile object;
-  object.openForUpdate(state.objectName);
+  object.openForUpdate(state.run.objectName);
   int64_t size = object.size();
 
   // Padding to whole banks; a file already of whole banks gains one more.
@@ -40,26 +40,26 @@ void buildRomImage() {
   object.writeAt(size, block + from, kBank - from);
 
   unsigned char title[kTitleLength];
-  std::string_view name = state.romTitle.view();
+  std::string_view name = state.run.romTitle.view();
   for (size_t i = 0; i < kTitleLength; ++i) title[i] = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
   if (name.size() < kTitleLength) title[std::max<size_t>(name.size(), kTitleLength - 1)] = '0';
   object.writeAt(kTitleOffset, title, kTitleLength);
 
   object.writeAt(kRomSizeOffset, &kRomSizeCode, 1);
-  object.writeAt(kCountryOffset, &state.countryCode, 1);
-  const unsigned char version = static_cast<unsigned char>(state.versionCode - 1);
+  object.writeAt(kCountryOffset, &state.run.countryCode, 1);
+  const unsigned char version = static_cast<unsigned char>(state.run.versionCode - 1);
   object.writeAt(kVersionOffset, &version, 1);
-  const unsigned char reset[2] = {static_cast<unsigned char>(state.origin & 0xFF),
-                                  static_cast<unsigned char>((state.origin >> 8) & 0xFF)};
+  const unsigned char reset[2] = {static_cast<unsigned char>(state.run.origin & 0xFF),
+                                  static_cast<unsigned char>((state.run.origin >> 8) & 0xFF)};
   object.writeAt(kResetVectorOffset, reset, 2);
-  if (state.optSetChecksum) writeChecksum(object, size + static_cast<int64_t>(kBank - from));
+  if (state.run.optSetChecksum) writeChecksum(object, size + static_cast<int64_t>(kBank - from));
   object.close();
 
-  object.openForReading(state.objectName);
+  object.openForReading(state.run.objectName);
   int64_t padded = object.size();
 
   ByteFile rom;
-  rom.create(state.romName);
+  rom.create(state.run.romName);
 
   std::fill(block, block + kCopierHeader, 0);
   uint64_t units = static_cast<uint64_t>(padded) * 8;

@@ -19,11 +19,11 @@ void appendLowerHex(Text& line, int32_t value, int digits) {
 }  // namespace
 
 void writeSymbolFile() {
-  if (!state.optSaveSymbols) return;
+  if (!state.run.optSaveSymbols) return;
   OutputFile file;
-  file.create(state.symbolName);
+  file.create(state.run.symbolName);
   file.writeLine("[labels]");
-  for (int32_t i = 0; i < state.labelCount; ++i) {
+  for (int32_t i = 0; i < state.run.labelCount; ++i) {
     const LabelEntry& entry = labelAt(i);
     if (entry.value < 0 || entry.value > kHighestAddress) continue;
     Text line;

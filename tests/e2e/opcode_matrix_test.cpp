@@ -162,10 +162,10 @@ std::vector<Accepted> acceptedStatements() {
       if ((t.shape == relative) != branch || (t.shape == move) != blockMove) continue;
       for (const char* suffix : kSuffixes) {
         AssemblerFixture fx;
-        state.location = kLocation;
+        state.pass.location = kLocation;
         std::string line = " " + mnemonic + suffix + " " + t.operand;
         std::vector<std::string> messages = fx.statement(line, 1);
-        state.location = kLocation;
+        state.pass.location = kLocation;
         std::vector<std::string> pass2 = fx.statement(line, 2);
         messages.insert(messages.end(), pass2.begin(), pass2.end());
         if (!messages.empty()) continue;
@@ -176,7 +176,7 @@ std::vector<Accepted> acceptedStatements() {
           continue;
         }
         std::string bytes = bytesOf(codeText().view());
-        EXPECT_EQ(static_cast<size_t>(state.lineSize), bytes.size()) << line;
+        EXPECT_EQ(static_cast<size_t>(state.line.size), bytes.size()) << line;
         accepted.push_back({mnemonic, suffix, t, bytes});
       }
     }

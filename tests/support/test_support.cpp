@@ -25,18 +25,18 @@ AssemblerFixture::AssemblerFixture() {
   char name[] = "/tmp/quorbel-errors-XXXXXX";
   fd_ = ::mkstemp(name);
   ::unlink(name);
-  state.errorLog.attach(fd_, "error log");
+  state.run.errorLog.attach(fd_, "error log");
 }
 
 AssemblerFixture::~AssemblerFixture() {
-  state.errorLog.abandon();
+  state.run.errorLog.abandon();
   ::close(fd_);
   resetAssemblerState();
   createLabelTable();
 }
 
 std::vector<std::string> AssemblerFixture::takeMessages() {
-  state.errorLog.flush();
+  state.run.errorLog.flush();
   std::string all;
   char buf[4096];
   for (;;) {
@@ -54,7 +54,7 @@ std::vector<std::string> AssemblerFixture::takeMessages() {
 }
 
 std::vector<std::string> AssemblerFixture::statement(std::string_view line, int pass) {
-  state.pass = static_cast<uint8_t>(pass);
+  state.pass.number = static_cast<uint8_t>(pass);
   processSourceLine(line);
   return takeMessages();
 }
@@ -353,7 +353,7 @@ std::string bytesOf(std::string_view hex) {
 void setCodeText(std::string_view hex) {
   clearCode();
   for (char c : bytesOf(hex)) putCode(static_cast<unsigned char>(c));
-  state.codeSpaceAfter = !hex.empty() && hex.back() == ' ';
+  state.line.code.spaceAfter = !hex.empty() && hex.back() == ' ';
 }
 
 std::string hexOf(std::string_view bytes) {

@@ -73,11 +73,11 @@ TEST(DataDefinition, ItemsBytesAndMessages) {
     AssemblerFixture fx;
     for (int pass : {1, 2}) {
       SCOPED_TRACE("pass " + std::to_string(pass));
-      state.location = 0x8000;
+      state.pass.location = 0x8000;
       std::vector<std::string> messages = fx.statement(c.line, pass);
-      EXPECT_EQ(state.lineSize, c.size);
+      EXPECT_EQ(state.line.size, c.size);
       EXPECT_EQ(codeWithoutTrailingSpace(), pass == 2 ? c.bytes : "");
-      EXPECT_TRUE(state.emitCode);
+      EXPECT_TRUE(state.line.emitCode);
       if (c.tooLarge)
         EXPECT_EQ(messages, std::vector<std::string>{kTooLarge});
       else
@@ -90,7 +90,7 @@ TEST(DataDefinition, ItemsBytesAndMessages) {
 TEST(DataDefinition, SingleQuoteIsNoStringDelimiter) {
   AssemblerFixture fx;
   fx.statement(" DCB ',2,'", 2);
-  EXPECT_EQ(state.lineSize, 3);
+  EXPECT_EQ(state.line.size, 3);
   EXPECT_EQ(std::string(codeText().view()).substr(3, 2), "02");
 }
 
@@ -104,13 +104,13 @@ TEST(DataDefinition, OneMessagePerItemOutOfRange) {
 TEST(DataDefinition, OperandKeyIsLeftAsItWas) {
   AssemblerFixture fx;
   fx.statement(" DCB \"ab\",1", 2);
-  EXPECT_EQ(state.operandKey.view(), "\"AB\",1");
-  EXPECT_EQ(state.operandField.view(), "\"ab\",1");
+  EXPECT_EQ(state.line.operandKey.view(), "\"AB\",1");
+  EXPECT_EQ(state.line.operandField.view(), "\"ab\",1");
 }
 
 TEST(DataDefinition, LabelTakesTheAddressOfTheFirstByte) {
   AssemblerFixture fx;
-  state.location = 0x8123;
+  state.pass.location = 0x8123;
   fx.statement("TABLE DCB 1,2", 1);
   int32_t i = findLabel("TABLE");
   ASSERT_GE(i, 0);
@@ -121,12 +121,12 @@ TEST(DataDefinition, LabelTakesTheAddressOfTheFirstByte) {
 // size does not change.
 TEST(DataDefinition, SizeDoesNotDependOnValues) {
   AssemblerFixture fx;
-  state.location = 0x8000;
+  state.pass.location = 0x8000;
   EXPECT_TRUE(fx.statement(" DCW LATER,1", 1).empty());
-  EXPECT_EQ(state.lineSize, 4);
+  EXPECT_EQ(state.line.size, 4);
   addLabel("LATER", 0x9ABC, kLabelConfirmed);
   fx.statement(" DCW LATER,1", 2);
-  EXPECT_EQ(state.lineSize, 4);
+  EXPECT_EQ(state.line.size, 4);
   EXPECT_EQ(codeWithoutTrailingSpace(), "BC 9A 01 00");
 }
 
@@ -136,7 +136,7 @@ TEST(DataDefinition, MoreThan85Bytes) {
   AssemblerFixture fx;
   std::string text(120, 'Z');
   fx.statement(" DCB \"" + text + "\"", 2);
-  EXPECT_EQ(state.lineSize, 120);
+  EXPECT_EQ(state.line.size, 120);
   std::string expected;
   for (int i = 0; i < 85; ++i) expected += "5A ";
   expected.pop_back();

@@ -39,13 +39,13 @@ void defineLabels() {
 }
 
 Outcome run(AssemblerFixture& fx, int32_t (*evaluator)(std::string_view), const std::string& text, int pass) {
-  for (int32_t i = 0; i < state.labelCount; ++i) labelAt(i).readBeforeConfirmed = false;
-  state.pass = static_cast<uint8_t>(pass);
+  for (int32_t i = 0; i < state.run.labelCount; ++i) labelAt(i).readBeforeConfirmed = false;
+  state.pass.number = static_cast<uint8_t>(pass);
   Outcome o;
   o.value = evaluator(text);
-  o.undefined = state.undefinedCount;
+  o.undefined = state.line.undefinedCount;
   o.messages = fx.takeMessages();
-  for (int32_t i = 0; i < state.labelCount; ++i) o.marks.push_back(labelAt(i).readBeforeConfirmed);
+  for (int32_t i = 0; i < state.run.labelCount; ++i) o.marks.push_back(labelAt(i).readBeforeConfirmed);
   return o;
 }
 
@@ -94,7 +94,7 @@ std::string randomExpression(std::mt19937& rng) {
 TEST(EvaluatorShortcuts, AgreeWithTheRewritingSteps) {
   AssemblerFixture fx;
   defineLabels();
-  state.location = 0x8123;
+  state.pass.location = 0x8123;
   std::mt19937 rng(12345);
   const std::vector<std::string> fixed = {"1+2*3",
                                           "8/2*2",

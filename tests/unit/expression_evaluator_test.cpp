@@ -25,10 +25,10 @@ struct EvalCase {
 
 // A fresh state in the given pass, with a few labels and the counters set.
 void prepare(int pass) {
-  state.pass = static_cast<uint8_t>(pass);
-  state.location = kLocation;
-  state.backLabel = kBackLabel;
-  state.lineNumber = 1;
+  state.pass.number = static_cast<uint8_t>(pass);
+  state.pass.location = kLocation;
+  state.run.backLabel = kBackLabel;
+  state.pass.lineNumber = 1;
   addLabel("LOOP", 0x8010, 1);
   addLabel("START", 0x8000, 1);
   addLabel("END", 0x8100, 1);
@@ -43,9 +43,9 @@ void prepare(int pass) {
 void expectCases(const std::vector<EvalCase>& cases) {
   for (const EvalCase& c : cases) {
     SCOPED_TRACE("expression \"" + c.expression + "\"");
-    state.undefinedCount = 77;  // evaluate starts it again from 0
+    state.line.undefinedCount = 77;  // evaluate starts it again from 0
     EXPECT_EQ(evaluate(c.expression), c.value);
-    EXPECT_EQ(state.undefinedCount, c.undefined);
+    EXPECT_EQ(state.line.undefinedCount, c.undefined);
   }
 }
 
@@ -177,7 +177,7 @@ TEST(ExpressionEvaluator, LabelsAndByteSelection) {
 TEST(ExpressionEvaluator, WorkingTextIsCutAt255Characters) {
   AssemblerFixture fx;
   prepare(1);
-  state.location = 0x8000;  // "*" becomes the five digits "32768"
+  state.pass.location = 0x8000;  // "*" becomes the five digits "32768"
   std::string ones;
   for (int i = 0; i < 126; ++i) ones += "1+";
   // 253 characters; "*" grows to 257 and loses its last two digits: 126 + 327.
@@ -201,7 +201,7 @@ TEST(ExpressionEvaluator, DivisionByZeroGivesZeroAndIsReportedInPass2) {
     prepare(1);
     EXPECT_EQ(evaluate(c.expression), c.value);
     EXPECT_TRUE(fx.takeMessages().empty());
-    state.pass = 2;
+    state.pass.number = 2;
     EXPECT_EQ(evaluate(c.expression), c.value);
     EXPECT_EQ(fx.takeMessages(), std::vector<std::string>{"Division by zero"});
   }
@@ -236,9 +236,9 @@ TEST(ExpressionEvaluator, UndefinedNamesAreReportedInPass2Only) {
     prepare(1);
     EXPECT_EQ(evaluate(c.expression), c.value);
     EXPECT_EQ(fx.takeMessages(), Messages{});
-    state.pass = 2;
+    state.pass.number = 2;
     EXPECT_EQ(evaluate(c.expression), c.value);
-    EXPECT_EQ(state.undefinedCount, c.pass2.size());
+    EXPECT_EQ(state.line.undefinedCount, c.pass2.size());
     EXPECT_EQ(fx.takeMessages(), c.pass2);
   }
 }
@@ -247,12 +247,12 @@ TEST(ExpressionEvaluator, ForwardReferenceCountsAsZeroInPass1) {
   AssemblerFixture fx;
   prepare(1);
   EXPECT_EQ(evaluate("FWD+2"), 2);
-  EXPECT_EQ(state.undefinedCount, 1);
+  EXPECT_EQ(state.line.undefinedCount, 1);
   EXPECT_TRUE(fx.takeMessages().empty());
   addLabel("FWD", 0x8040, 1);
-  state.pass = 2;
+  state.pass.number = 2;
   EXPECT_EQ(evaluate("FWD+2"), 0x8042);
-  EXPECT_EQ(state.undefinedCount, 0);
+  EXPECT_EQ(state.line.undefinedCount, 0);
   EXPECT_TRUE(fx.takeMessages().empty());
 }
 
@@ -275,8 +275,8 @@ TEST(ExpressionEvaluator, DecidedFormsInStatements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
-    state.location = 0x8000;
-    state.lineNumber = 1;
+    state.pass.location = 0x8000;
+    state.pass.lineNumber = 1;
     EXPECT_EQ(fx.statement(c.line, 2), c.messages);
     std::string code(codeText().view());
     while (!code.empty() && code.back() == ' ') code.pop_back();

@@ -21,7 +21,7 @@ TEST(FileIdentity, EachFileIsNotedOnce) {
   noteRunFile(dir.file("prog.asm"), FileRole::source);
   noteRunFile(dir.file("missing.obj"), FileRole::output);  // no file of that name: nothing to hold
   noteRunFile("/dev/null", FileRole::output);              // a character device: shared freely
-  ASSERT_EQ(state.runFiles.size(), 1u);
+  ASSERT_EQ(state.run.runFiles.size(), 1u);
 
   // A BIN input read in both passes, once under another name, and the source
   // read as a BIN input: inputs, never outputs, so nothing stops.
@@ -30,15 +30,15 @@ TEST(FileIdentity, EachFileIsNotedOnce) {
     checkBinaryInput(dir.file("alias.bin"));
     checkBinaryInput(dir.file("prog.asm"));
   }
-  ASSERT_EQ(state.runFiles.size(), 2u);
-  EXPECT_EQ(state.runFiles[0].name, dir.file("prog.asm"));
-  EXPECT_EQ(state.runFiles[1].name, dir.file("gfx.bin"));
-  EXPECT_EQ(state.runFiles[1].role, FileRole::binary);
+  ASSERT_EQ(state.run.runFiles.size(), 2u);
+  EXPECT_EQ(state.run.runFiles[0].name, dir.file("prog.asm"));
+  EXPECT_EQ(state.run.runFiles[1].name, dir.file("gfx.bin"));
+  EXPECT_EQ(state.run.runFiles[1].role, FileRole::binary);
 
   // Output names that are none of them, or a device, pass the check.
   checkOutputName(dir.file("prog.obj"));
   checkOutputName("/dev/null");
-  EXPECT_EQ(state.runFiles.size(), 2u);
+  EXPECT_EQ(state.run.runFiles.size(), 2u);
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ void runCases(const std::vector<GroupCase>& cases) {
     // A pass-2 statement has been through pass 1 first, as in a run; each
     // pass starts it at the same location.
     if (c.pass == 2) {
-      state.location = c.location;
+      state.pass.location = c.location;
       fx.statement(c.line, 1);
     }
-    state.location = c.location;
+    state.pass.location = c.location;
     std::vector<std::string> messages = fx.statement(c.line, c.pass);
-    EXPECT_EQ(state.lineSize, c.size);
+    EXPECT_EQ(state.line.size, c.size);
     EXPECT_EQ(std::string(codeText().view()), c.code);
     EXPECT_EQ(messages, c.messages);
   }

@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const Entry& e) {
 
 std::vector<Entry> tableEntries() {
   std::vector<Entry> entries;
-  for (int32_t i = 0; i < state.labelCount; ++i)
+  for (int32_t i = 0; i < state.run.labelCount; ++i)
     entries.push_back({std::string(labelAt(i).nameView()), labelAt(i).value, labelAt(i).state});
   return entries;
 }
@@ -42,8 +42,8 @@ std::vector<Entry> tableEntries() {
 std::vector<std::string> runPassOver(AssemblerFixture& fx, const std::vector<Line>& lines, int pass) {
   std::vector<std::string> messages;
   for (size_t i = 0; i < lines.size(); ++i) {
-    state.lineNumber = static_cast<int32_t>(i + 1);
-    state.location = (pass == 2 && lines[i].location2 >= 0) ? lines[i].location2 : lines[i].location;
+    state.pass.lineNumber = static_cast<int32_t>(i + 1);
+    state.pass.location = (pass == 2 && lines[i].location2 >= 0) ? lines[i].location2 : lines[i].location;
     for (const std::string& m : fx.statement(lines[i].text, pass)) messages.push_back(std::to_string(i + 1) + ": " + m);
   }
   return messages;
@@ -146,7 +146,7 @@ TEST(LabelDefinition, PassTwoTreatsAProvisionalOrConfirmedEntryAsTaken) {
     SCOPED_TRACE(std::string(c.line) + " on state " + std::to_string(c.before));
     AssemblerFixture fx;
     addLabel("X", 4, static_cast<uint8_t>(c.before));
-    state.location = 0x8000;
+    state.pass.location = 0x8000;
     std::vector<std::string> messages = fx.statement(c.line, 2);
     EXPECT_EQ(messages, c.duplicate ? std::vector<std::string>{"Duplicate label X"} : std::vector<std::string>{});
     EXPECT_EQ(labelAt(0).state, c.after);
@@ -156,7 +156,7 @@ TEST(LabelDefinition, PassTwoTreatsAProvisionalOrConfirmedEntryAsTaken) {
 
 TEST(LabelDefinition, BackLabelFollowsTheMinusLinesOfBothPasses) {
   AssemblerFixture fx;
-  state.pass = 1;
+  state.pass.number = 1;
   EXPECT_EQ(evaluate("-"), 0);  // before the first "-" line of the run
   const std::vector<Line> lines = {{"- NOP", 0x8004}, {"-: NOP", 0x8010}};
   EXPECT_TRUE(runPassOver(fx, {lines[0]}, 1).empty());
@@ -164,20 +164,20 @@ TEST(LabelDefinition, BackLabelFollowsTheMinusLinesOfBothPasses) {
   EXPECT_TRUE(runPassOver(fx, {lines[1]}, 1).empty());
   EXPECT_EQ(evaluate("-"), 0x8010);
   // Pass 2 begins with the last "-" of pass 1 and is never reset.
-  state.pass = 2;
+  state.pass.number = 2;
   EXPECT_EQ(evaluate("-"), 0x8010);
   EXPECT_TRUE(runPassOver(fx, {lines[0]}, 2).empty());
   EXPECT_EQ(evaluate("-"), 0x8004);
   // The back label is no entry of the table, and repeating it is no duplicate.
-  EXPECT_EQ(state.labelCount, 0);
+  EXPECT_EQ(state.run.labelCount, 0);
   EXPECT_EQ(findLabel("-"), -1);
 }
 
 TEST(LabelFile, OneLinePerEntryInDefinitionOrder) {
   AssemblerFixture fx;
   TempDir dir;
-  state.labelName.assign(dir.file("prog.lab"));
-  state.optSaveLabels = true;
+  state.run.labelName.assign(dir.file("prog.lab"));
+  state.run.optSaveLabels = true;
   dir.write("prog.lab", "old content that must go\r\n");
   addLabel("LOOP", 0x008010, 2);
   addLabel("END", 0x008100, 2);
@@ -209,8 +209,8 @@ TEST(LabelFile, NoFileWithoutLabelsOrWithoutTheOption) {
     SCOPED_TRACE(c.name);
     AssemblerFixture fx;
     TempDir dir;
-    state.labelName.assign(dir.file("prog.lab"));
-    state.optSaveLabels = c.option;
+    state.run.labelName.assign(dir.file("prog.lab"));
+    state.run.optSaveLabels = c.option;
     if (c.withLabel) addLabel("A", 1, 2);
     writeLabelFile();
     EXPECT_FALSE(dir.exists("prog.lab"));

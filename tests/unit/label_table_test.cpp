@@ -23,7 +23,7 @@ std::string numbered(const char* prefix, int n) {
 TEST(LabelTable, EmptyTableFindsNothing) {
   AssemblerFixture fx;
   createLabelTable();
-  EXPECT_EQ(state.labelCount, 0);
+  EXPECT_EQ(state.run.labelCount, 0);
   for (const char* name : {"", "A", "LOOP", "-"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(findLabel(name), -1);
@@ -35,7 +35,7 @@ TEST(LabelTable, EntriesKeepDefinitionOrderNameValueAndState) {
   addLabel("First", 0x8000, 1);
   addLabel("SECOND", -1, 129);
   addLabel("", 5, 1);  // an EQU without a label enters an empty name
-  ASSERT_EQ(state.labelCount, 3);
+  ASSERT_EQ(state.run.labelCount, 3);
   EXPECT_EQ(findLabel("FIRST"), 0);
   EXPECT_EQ(findLabel("second"), 1);
   EXPECT_EQ(findLabel(""), 2);
@@ -84,13 +84,13 @@ TEST(LabelTable, CreateAndReleaseEmptyTheTable) {
   addLabel("A", 1, 1);
   addLabel("B", 2, 1);
   createLabelTable();
-  EXPECT_EQ(state.labelCount, 0);
+  EXPECT_EQ(state.run.labelCount, 0);
   EXPECT_EQ(findLabel("A"), -1);
   addLabel("B", 3, 1);
   EXPECT_EQ(findLabel("B"), 0);
   EXPECT_EQ(labelAt(0).value, 3);
   releaseLabelTable();
-  EXPECT_EQ(state.labelCount, 0);
+  EXPECT_EQ(state.run.labelCount, 0);
   EXPECT_EQ(findLabel("B"), -1);
 }
 
@@ -123,7 +123,7 @@ TEST(LabelTable, IndexFindsWhatALinearSearchFinds) {
     firstOf.emplace(keyOf(name), static_cast<int32_t>(names.size()));
     names.push_back(name);
   }
-  ASSERT_EQ(state.labelCount, static_cast<int32_t>(names.size()));
+  ASSERT_EQ(state.run.labelCount, static_cast<int32_t>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) {
     ASSERT_EQ(labelAt(static_cast<int32_t>(i)).nameView(), keyOf(names[i]));
     ASSERT_EQ(findLabel(names[i]), firstOf.at(keyOf(names[i]))) << names[i];
@@ -139,7 +139,7 @@ TEST(LabelTable, HoldsMoreThan8193LabelsWithIndicesBeyond16Bits) {
   AssemblerFixture fx;
   const int count = 100000;
   for (int i = 0; i < count; ++i) addLabel(numbered("L", i), i * 3, 1);
-  ASSERT_EQ(state.labelCount, count);
+  ASSERT_EQ(state.run.labelCount, count);
   for (int i : {0, 8192, 8193, 8194, 32767, 32768, 65535, 65536, 65537, 99999}) {
     SCOPED_TRACE(i);
     std::string name = numbered("l", i);
@@ -159,7 +159,7 @@ TEST(LabelTable, RepeatedNamesBeyondTheIndexSizeKeepEveryNameReachable) {
   addLabel("SAME", 1, 1);
   for (int i = 1; i < repeats; ++i) addLabel("same", i, 1);
   for (int i = 0; i < 1000; ++i) addLabel(numbered("N", i), i, 1);
-  ASSERT_EQ(state.labelCount, repeats + 1000);
+  ASSERT_EQ(state.run.labelCount, repeats + 1000);
   EXPECT_EQ(findLabel("SAME"), 0);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(findLabel(numbered("n", i)), repeats + i) << i;
   EXPECT_EQ(findLabel("N1000"), -1);

@@ -211,18 +211,18 @@ TEST(LineSplitter, TabExpansionCutsAt255Characters) {
 TEST(LineSplitter, ReadFieldsSetsTheStatementFieldsAndKeysOfTheState) {
   AssemblerFixture fx;
   readFields("loop: lda #5 ; load");
-  EXPECT_EQ(state.labelField.view(), "loop:");
-  EXPECT_EQ(state.operationField.view(), "lda");
-  EXPECT_EQ(state.operandField.view(), "#5");
-  EXPECT_EQ(state.commentField.view(), " load");
-  EXPECT_EQ(state.labelKey.view(), "LOOP");
-  EXPECT_EQ(state.operationKey.view(), "LDA");
+  EXPECT_EQ(state.line.labelField.view(), "loop:");
+  EXPECT_EQ(state.line.operationField.view(), "lda");
+  EXPECT_EQ(state.line.operandField.view(), "#5");
+  EXPECT_EQ(state.line.commentField.view(), " load");
+  EXPECT_EQ(state.line.labelKey.view(), "LOOP");
+  EXPECT_EQ(state.line.operationKey.view(), "LDA");
   readFields("; only");
-  EXPECT_EQ(state.labelKey.view(), "");
-  EXPECT_EQ(state.labelField.view(), "");
-  EXPECT_EQ(state.operationField.view(), "");
-  EXPECT_EQ(state.operandField.view(), "");
-  EXPECT_EQ(state.commentField.view(), "only");
+  EXPECT_EQ(state.line.labelKey.view(), "");
+  EXPECT_EQ(state.line.labelField.view(), "");
+  EXPECT_EQ(state.line.operationField.view(), "");
+  EXPECT_EQ(state.line.operandField.view(), "");
+  EXPECT_EQ(state.line.commentField.view(), "only");
 }
 
 TEST(LineSplitter, TitleOfTheRomImageKeepsItsSpace) {

@@ -51,13 +51,13 @@ TEST(ListingOutput, ColumnLayout) {
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.expected);
     AssemblerFixture fx;
-    state.lineNumber = c.lineNumber;
-    state.location = c.location;
+    state.pass.lineNumber = c.lineNumber;
+    state.pass.location = c.location;
     setCodeText(c.code);
-    state.labelField = c.label;
-    state.operationField = c.operation;
-    state.operandField = c.operand;
-    state.commentField = c.comment;
+    state.line.labelField = c.label;
+    state.line.operationField = c.operation;
+    state.line.operandField = c.operand;
+    state.line.commentField = c.comment;
     char line[kListingLineRoom];
     EXPECT_EQ(std::string(line, formatListingLine(line)), c.expected);
   }
@@ -70,13 +70,13 @@ TEST(ListingOutput, LongestLineFitsItsBuffer) {
   std::string code;
   for (int i = 0; i < kCodeTextBytes; ++i) code += "CC ";
   const std::string label(255, 'L'), operation(255, 'O'), operand(255, 'P'), comment(255, 'R');
-  state.lineNumber = INT32_MIN;
-  state.location = 0x7FFFFFFF;
+  state.pass.lineNumber = INT32_MIN;
+  state.pass.location = 0x7FFFFFFF;
   setCodeText(code);
-  state.labelField = Text(label);
-  state.operationField = Text(operation);
-  state.operandField = Text(operand);
-  state.commentField = Text(comment);
+  state.line.labelField = Text(label);
+  state.line.operationField = Text(operation);
+  state.line.operandField = Text(operand);
+  state.line.commentField = Text(comment);
   const std::string expected = "-2147483648 FFFFFF  " + code + "  " + label + operation + operand + "; " + comment;
   ASSERT_EQ(code.size(), 255u);
   ASSERT_EQ(expected.size() + 2, kListingLineCapacity);
@@ -90,13 +90,13 @@ struct Emitted {
 };
 
 Emitted emit(const TempDir& dir) {
-  state.screen.create(dir.file("screen"));
-  state.objectFile.create(dir.file("object"));
-  if (state.optSaveListing) state.listingFile.create(dir.file("listing"));
+  state.run.screen.create(dir.file("screen"));
+  state.run.objectFile.create(dir.file("object"));
+  if (state.run.optSaveListing) state.run.listingFile.create(dir.file("listing"));
   emitLine();
-  state.screen.close();
-  state.objectFile.close();
-  if (state.optSaveListing) state.listingFile.close();
+  state.run.screen.close();
+  state.run.objectFile.close();
+  if (state.run.optSaveListing) state.run.listingFile.close();
   return {dir.read("screen"), dir.read("listing"), dir.read("object")};
 }
 
@@ -117,14 +117,14 @@ TEST(ListingOutput, WhereTheLinesGo) {
                  (c.hash ? "on" : "off"));
     AssemblerFixture fx;
     TempDir dir;
-    state.optShowListing = c.s;
-    state.optSaveListing = c.l;
-    state.optShowLineNumbers = c.hash;
-    state.lineNumber = 12;
-    state.location = 0x8123;
-    state.operationField = "NOP";
+    state.run.optShowListing = c.s;
+    state.run.optSaveListing = c.l;
+    state.run.optShowLineNumbers = c.hash;
+    state.pass.lineNumber = 12;
+    state.pass.location = 0x8123;
+    state.line.operationField = "NOP";
     setCodeText("EA");
-    state.lineSize = 1;
+    state.line.size = 1;
     Emitted out = emit(dir);
     EXPECT_EQ(out.screen, c.screen);
     EXPECT_EQ(out.listing, c.listing);
@@ -158,8 +158,8 @@ TEST(ListingOutput, ObjectBytesFromCodeText) {
     AssemblerFixture fx;
     TempDir dir;
     setCodeText(c.code);
-    state.lineSize = c.size;
-    state.emitCode = c.emitCode;
+    state.line.size = c.size;
+    state.line.emitCode = c.emitCode;
     EXPECT_EQ(hexOf(emit(dir).object), c.bytes);
   }
 }
@@ -172,12 +172,12 @@ TEST(ListingOutput, DataStatementBeyond85Bytes) {
   std::string text;
   for (int i = 0; i < 100; ++i) text.push_back(static_cast<char>((i % 2 ? 'a' : 'A') + i % 26));
   std::string line = "T DCB \"" + text + "\",1,2,$FF";
-  state.location = 0x8000;
+  state.pass.location = 0x8000;
   EXPECT_TRUE(fx.statement(line, 1).empty());
-  state.location = 0x8000;
+  state.pass.location = 0x8000;
   EXPECT_TRUE(fx.statement(line, 2).empty());
-  ASSERT_EQ(state.lineSize, 103);
-  state.optSaveListing = true;
+  ASSERT_EQ(state.line.size, 103);
+  state.run.optSaveListing = true;
   Emitted out = emit(dir);
   EXPECT_EQ(out.object, text + "\x01\x02\xFF");
   std::string code = hexOf(text.substr(0, 85)) + " ";

@@ -40,16 +40,16 @@ void runCases(const std::vector<EncodeCase>& cases) {
                  " flags " + std::to_string(c.flags) + " at " + std::to_string(c.location) + " pass " +
                  std::to_string(c.pass));
     AssemblerFixture fx;
-    state.pass = static_cast<uint8_t>(c.pass);
-    state.location = c.location;
-    state.operationField = c.word;
-    upperCaseInto(state.operationKey, c.word);
-    state.operandField = c.operand;
-    upperCaseInto(state.operandKey, c.key ? c.key : c.operand);
-    state.noDirect = c.flags & D;
-    state.noAbsolute = c.flags & W;
-    state.noLong = c.flags & L;
-    state.lineSize = 1;
+    state.pass.number = static_cast<uint8_t>(c.pass);
+    state.pass.location = c.location;
+    state.line.operationField = c.word;
+    upperCaseInto(state.line.operationKey, c.word);
+    state.line.operandField = c.operand;
+    upperCaseInto(state.line.operandKey, c.key ? c.key : c.operand);
+    state.line.noDirect = c.flags & D;
+    state.line.noAbsolute = c.flags & W;
+    state.line.noLong = c.flags & L;
+    state.line.size = 1;
     setCodeText("00");
     uint8_t a = static_cast<uint8_t>(c.opcode);
     switch (c.encoder) {
@@ -57,7 +57,7 @@ void runCases(const std::vector<EncodeCase>& cases) {
       case address: encodeAddress(a); break;
       case indirect: encodeIndirect(a); break;
     }
-    EXPECT_EQ(state.lineSize, c.size);
+    EXPECT_EQ(state.line.size, c.size);
     EXPECT_EQ(std::string(codeText().view()), c.code);
     EXPECT_EQ(fx.takeMessages(), c.messages);
   }

@@ -46,18 +46,18 @@ struct Outcome {
 Outcome runStatement(AssemblerFixture& fx, const TempDir& dir, const std::string& line, int32_t location, int pass) {
   Outcome out;
   if (pass == 2) {
-    state.objectFile.create(dir.file("test.obj"));
-    state.listingFile.create(dir.file("test.lst"));
-    state.optSaveListing = true;
+    state.run.objectFile.create(dir.file("test.obj"));
+    state.run.listingFile.create(dir.file("test.lst"));
+    state.run.optSaveListing = true;
   }
-  state.location = location;
+  state.pass.location = location;
   out.messages = fx.statement(line, pass);
-  out.next = state.location;
+  out.next = state.pass.location;
   if (pass == 2) {
-    EXPECT_FALSE(state.emitCode && state.lineSize > 0) << "bytes left for the per-line output";
-    state.objectFile.close();
-    state.listingFile.close();
-    state.optSaveListing = false;
+    EXPECT_FALSE(state.line.emitCode && state.line.size > 0) << "bytes left for the per-line output";
+    state.run.objectFile.close();
+    state.run.listingFile.close();
+    state.run.optSaveListing = false;
     out.object = dir.read("test.obj");
     // "     0 008000  ...": the line number, then the location in six digits.
     std::string listing = dir.read("test.lst");
@@ -192,7 +192,7 @@ TEST(SpacePadding, FolderIsNoBinaryFile) {
   InFolder inside(dir);
   ASSERT_EQ(::mkdir("DATA", 0755), 0);
   EXPECT_EQ(fx.statement(" BIN DATA", 1), std::vector<std::string>{"Error reading binary file DATA"});
-  EXPECT_EQ(state.lineSize, 0);
+  EXPECT_EQ(state.line.size, 0);
 }
 
 // A label on a reservation takes its address; on PAD and BIN it is not
@@ -202,7 +202,7 @@ TEST(SpacePadding, LabelsOnTheDirectives) {
   TempDir dir;
   InFolder inside(dir);
   dir.write("GFX.BIN", "abc");
-  state.location = 0x00FFF8;
+  state.pass.location = 0x00FFF8;
   fx.statement("RESERVED DS 16", 1);
   int32_t i = findLabel("RESERVED");
   ASSERT_GE(i, 0);

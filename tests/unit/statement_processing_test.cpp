@@ -62,9 +62,9 @@ TEST(StatementProcessing, DispatchOrder) {
   for (const DispatchCase& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
-    state.location = here;
+    state.pass.location = here;
     EXPECT_EQ(fx.statement(c.line, 1), c.messages);
-    EXPECT_EQ(state.lineSize, c.size);
+    EXPECT_EQ(state.line.size, c.size);
     if (c.label) {
       int32_t i = findLabel(c.label);
       ASSERT_GE(i, 0) << c.label << " not defined";
@@ -74,7 +74,7 @@ TEST(StatementProcessing, DispatchOrder) {
     if (c.undefined) {
       EXPECT_LT(findLabel(c.undefined), 0) << c.undefined << " defined";
     }
-    EXPECT_EQ(state.labelCount, c.label ? 1 : 0);
+    EXPECT_EQ(state.run.labelCount, c.label ? 1 : 0);
   }
 }
 
@@ -82,12 +82,12 @@ TEST(StatementProcessing, DispatchOrder) {
 TEST(StatementProcessing, BackLabel) {
   AssemblerFixture fx;
   for (int pass : {1, 2}) {
-    state.backLabel = 0;
-    state.location = 0x8456;
+    state.run.backLabel = 0;
+    state.pass.location = 0x8456;
     EXPECT_TRUE(fx.statement("- NOP", pass).empty());
-    EXPECT_EQ(state.backLabel, 0x8456) << "pass " << pass;
+    EXPECT_EQ(state.run.backLabel, 0x8456) << "pass " << pass;
   }
-  EXPECT_EQ(state.labelCount, 0);
+  EXPECT_EQ(state.run.labelCount, 0);
   EXPECT_LT(findLabel("-"), 0);
 }
 
@@ -108,10 +108,10 @@ TEST(StatementProcessing, KeysDropOneColonOfTheLabel) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
     readFields(c.line);
-    EXPECT_EQ(state.labelField.view(), c.labelField);
-    EXPECT_EQ(state.labelKey.view(), c.labelKey);
-    EXPECT_EQ(state.operationKey.view(), c.operationKey);
-    EXPECT_EQ(state.operandKey.view(), c.operandKey);
+    EXPECT_EQ(state.line.labelField.view(), c.labelField);
+    EXPECT_EQ(state.line.labelKey.view(), c.labelKey);
+    EXPECT_EQ(state.line.operationKey.view(), c.operationKey);
+    EXPECT_EQ(state.line.operandKey.view(), c.operandKey);
   }
 }
 
@@ -142,14 +142,14 @@ TEST(StatementProcessing, HeaderDirectivesOfPassZero) {
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
-    state.location = 0x8000;
+    state.pass.location = 0x8000;
     EXPECT_TRUE(fx.statement(c.line, 0).empty());
-    EXPECT_EQ(state.origin, c.origin);
-    EXPECT_EQ(state.romTitle.view(), c.title);
-    EXPECT_EQ(state.countryCode, c.country);
-    EXPECT_EQ(state.versionCode, c.version);
-    EXPECT_EQ(state.location, 0x8000);
-    EXPECT_EQ(state.labelCount, 0);
+    EXPECT_EQ(state.run.origin, c.origin);
+    EXPECT_EQ(state.run.romTitle.view(), c.title);
+    EXPECT_EQ(state.run.countryCode, c.country);
+    EXPECT_EQ(state.run.versionCode, c.version);
+    EXPECT_EQ(state.pass.location, 0x8000);
+    EXPECT_EQ(state.run.labelCount, 0);
   }
 }
 
@@ -171,24 +171,24 @@ TEST(StatementProcessing, LocationAdvance) {
   for (const AdvanceCase& c : cases) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
-    state.location = c.before;
+    state.pass.location = c.before;
     fx.statement(c.line, 1);
-    EXPECT_EQ(state.location, c.after);
+    EXPECT_EQ(state.pass.location, c.after);
   }
 }
 
 // The per-line results are reset before each statement.
 TEST(StatementProcessing, LineStateIsResetBeforeEachLine) {
   AssemblerFixture fx;
-  state.location = 0x8000;
-  state.emitCode = false;
-  state.lineSize = 99;
+  state.pass.location = 0x8000;
+  state.line.emitCode = false;
+  state.line.size = 99;
   setCodeText("FF FF");
   fx.statement("LABEL", 1);
-  EXPECT_TRUE(state.emitCode);
-  EXPECT_EQ(state.lineSize, 0);
-  EXPECT_EQ(state.codeCount, 0);
-  EXPECT_EQ(state.location, 0x8000);
+  EXPECT_TRUE(state.line.emitCode);
+  EXPECT_EQ(state.line.size, 0);
+  EXPECT_EQ(state.line.code.count, 0);
+  EXPECT_EQ(state.pass.location, 0x8000);
 }
 
 // Pass 2 takes a line's fields from pass 1's record only when it reads the
@@ -212,13 +212,13 @@ TEST(StatementProcessing, PassTwoSplitsAgainALineThatDiffersFromPassOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pass1) + " / " + c.pass2);
     AssemblerFixture fx;
-    state.lineCount = 1;
+    state.pass.lineCount = 1;
     fx.statement(c.pass1, 1);
     fx.statement(c.pass2, 2);
-    EXPECT_EQ(state.labelField.view(), c.label);
-    EXPECT_EQ(state.operationField.view(), c.operation);
-    EXPECT_EQ(state.operandField.view(), c.operand);
-    EXPECT_EQ(state.operationKey.view(), c.operation);
+    EXPECT_EQ(state.line.labelField.view(), c.label);
+    EXPECT_EQ(state.line.operationField.view(), c.operation);
+    EXPECT_EQ(state.line.operandField.view(), c.operand);
+    EXPECT_EQ(state.line.operationKey.view(), c.operation);
   }
 }
 
