@@ -39,7 +39,7 @@ int messages = -1;  // the error log while evaluations are compared
 
 void check(bool ok, const char* what) {
   if (!ok) {
-    std::fprintf(stderr, "statement %d of pass %d: %s\n", state.pass.lineNumber, state.pass.number, what);
+    std::fprintf(stderr, "statement %d of pass %d: %s\n", state.pass.input.where().line, state.pass.number, what);
     std::abort();
   }
 }
@@ -340,12 +340,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each pass as runPass reads the source: the lines counted from 1, the
   // location starting at the origin.
   for (int pass = 0; pass <= 2; ++pass) {
+    state.pass = {};
     state.pass.number = static_cast<uint8_t>(pass);
-    state.pass.errorCount = 0;
-    state.pass.lineNumber = 0;
     state.pass.location = state.run.origin;
-    forEachLine(text, [](std::string_view line) {
-      ++state.pass.lineNumber;
+    int32_t lineNumber = 0;
+    forEachLine(text, [&lineNumber](std::string_view line) {
+      state.pass.input.setLineNumber(++lineNumber);
       if (state.pass.number == 0) {
         checkHeaderFilter(line);
         processSourceLine(line);

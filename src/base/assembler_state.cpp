@@ -17,9 +17,6 @@ void renew(Record& record) {
 }  // namespace
 
 void resetAssemblerState() {
-  // The included files are the assembler's own, never a test's.
-  for (std::unique_ptr<IncludeLevel>& level : state.run.includes)
-    if (level != nullptr) level->file.close();
   renew(state.run);
   state.pass.number = {};
   state.line = {};

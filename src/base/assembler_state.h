@@ -3,12 +3,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/file_io.h"
 #include "base/run_file.h"
+#include "base/source_stack.h"
 #include "text/line_splitter.h"
 #include "text/text.h"
 
@@ -24,20 +24,11 @@ inline constexpr int32_t kCodeTextBytes = Text::kCapacity / 3;
 // Bytes of a data statement kept beyond those the listing shows.
 inline constexpr int32_t kExtraCodeBytes = 512;
 inline constexpr int32_t kCodeBytes = kCodeTextBytes + kExtraCodeBytes;
-// Files that INCLUDE may nest below the source.
-inline constexpr int kIncludeLevels = 16;
 // BIN files whose search is kept: a source that names more distinct ones
 // searches again for those beyond.
 inline constexpr size_t kBinaryFilesKept = 64;
 // The largest BIN file whose bytes pass 2 keeps after it has read them once.
 inline constexpr int64_t kBinaryBytesKept = 32768;
-
-// A file read by INCLUDE, one level below the file that holds its INCLUDE line.
-struct IncludeLevel {
-  Text name;                    // as its INCLUDE line wrote it, quotes removed
-  int32_t outerLineNumber = 0;  // the line of its INCLUDE line in the file above
-  SourceReader file;
-};
 
 // What pass 1 keeps of one line read, in reading order, so that pass 2 can
 // put the same line back into its fields without splitting it again: the
@@ -75,25 +66,20 @@ struct RunState {
   // the one before.
   int32_t backLabel = 0;
   std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
-  SourceReader sourceFile;
-  // The files that INCLUDE opened: includes[0] is read from the source;
-  // includeDepth of them are being read (0 while the source is). A statement
-  // that opens includes[includeDepth] sets includeOpened; the pass reads that
-  // file from the next line on. A level (its reader holds a 64 KiB buffer) is
-  // allocated when it is first used and kept to the end of the run, so a
-  // source without INCLUDE costs none.
-  std::unique_ptr<IncludeLevel> includes[kIncludeLevels];
-  int includeDepth = 0;
-  bool includeOpened = false;
+  // The source's identity as pass 0 found it: the later passes must read
+  // the same file, unchanged.
+  FileIdentity sourceIdentity;
 };
 
 // What one pass counts and where it stands.
 struct PassState {
   uint8_t number = 0;      // 0, 1 or 2
-  int32_t lineNumber = 0;  // line being processed, from 1, per pass and file
-  int32_t lineCount = 0;   // lines read in the pass, in every file
+  int32_t lineCount = 0;   // lines read in the pass, in every frame
   int32_t errorCount = 0;  // errors reported in the pass
   int32_t location = 0;    // address of the current statement
+  // The frames the pass reads its lines from; where() tells the line being
+  // processed and its number.
+  SourceStack input;
 };
 
 // The statement's bytes, as its encoder or data directive put them. A copy

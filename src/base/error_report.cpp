@@ -16,10 +16,11 @@ void reportError(std::string_view message, std::string_view appended, std::strin
       if (n < sizeof(line)) line[n++] = c;
   };
   put(msg::kErrorPrefix);
-  put(decimalText(state.pass.lineNumber).view());
-  if (state.run.includeDepth > 0) {
+  const SourceLocation& where = state.pass.input.where();
+  put(decimalText(where.line).view());
+  if (where.depth > 0) {
     put(msg::kErrorFileInfix);
-    put(state.run.includes[state.run.includeDepth - 1]->name.view());
+    put(where.name);
   }
   put(": ");
   put(text.view());

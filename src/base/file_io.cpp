@@ -359,18 +359,15 @@ void ByteFile::close() {
   if (closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
-bool SourceReader::open(std::string_view name, bool firstPass) {
+bool SourceReader::open(std::string_view name, const FileIdentity* expected) {
   name_.assign(name);
   struct stat st;
   if (!openRegularFile(name_.c_str(), fd_, st)) return false;
+  identity_ = identityOf(st);
   // A source that is no longer the file the first pass read would give a
   // program of two different texts.
-  FileIdentity now = identityOf(st);
-  if (firstPass) {
-    identity_ = now;
-  } else if (now != identity_) {
+  if (expected != nullptr && identity_ != *expected)
     failFileOperation(FileOp::read, name_, "it changed during the assembly");
-  }
   pos_ = end_ = 0;
   atEnd_ = false;
   skipLineFeed_ = false;

@@ -136,10 +136,13 @@ class SourceReader {
   static constexpr size_t kLineLength = Text::kCapacity;
 
   // False when the file cannot be opened for reading or is no regular file
-  // (a named pipe is not waited for). The first pass notes the file's
-  // identity; a later pass that finds another file, or the file changed,
-  // stops the run (read: "it changed during the assembly").
-  bool open(std::string_view name, bool firstPass = true);
+  // (a named pipe is not waited for). The file's identity is noted; when an
+  // expected one is given (a later pass reading the same source), another
+  // file, or the file changed, stops the run (read: "it changed during the
+  // assembly") before anything is read.
+  bool open(std::string_view name, const FileIdentity* expected = nullptr);
+  // The identity noted when the file was opened.
+  const FileIdentity& identity() const { return identity_; }
   bool readLine(Text& line);  // false at the end of the text
   // The same; the view is valid until the next call.
   bool readLine(std::string_view& line);
@@ -170,6 +173,6 @@ class SourceReader {
   bool lostCode_ = false;
   Text pending_;  // a line that runs across a refill of the buffer
   std::string name_;
-  FileIdentity identity_;  // as the first pass found the file
+  FileIdentity identity_;  // as the open found the file
   unsigned char buffer_[1 << 16];
 };

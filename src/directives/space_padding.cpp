@@ -7,7 +7,7 @@
 #include "base/error_report.h"
 #include "base/file_identity.h"
 #include "base/messages.h"
-#include "driver/source_files.h"
+#include "directives/named_files.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
 

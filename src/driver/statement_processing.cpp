@@ -8,8 +8,8 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "directives/data_definition.h"
+#include "directives/include_source.h"
 #include "directives/space_padding.h"
-#include "driver/source_files.h"
 #include "encoder/instruction_groups.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
@@ -170,9 +170,9 @@ namespace {
 // are split again. 0 for a line that keeps none.
 uint32_t recordCheck(std::string_view line) {
   constexpr int32_t kNumbered = 1 << 23;
-  if (state.run.includeDepth == 0 && state.run.sourceFile.isOpen() && state.pass.lineNumber > 0 &&
-      state.pass.lineNumber < kNumbered && line.size() <= 0xFF)
-    return static_cast<uint32_t>(state.pass.lineNumber) << 8 | static_cast<uint32_t>(line.size());
+  const SourceLocation& where = state.pass.input.where();
+  if (where.depth == 0 && where.line > 0 && where.line < kNumbered && line.size() <= 0xFF)
+    return static_cast<uint32_t>(where.line) << 8 | static_cast<uint32_t>(line.size());
   return 0;
 }
 
@@ -232,33 +232,18 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
 }
 
 PassStatus runPass() {
-  if (!state.run.sourceFile.open(state.run.sourceName, state.pass.number == 0)) return PassStatus::sourceUnreadable;
+  SourceStack& input = state.pass.input;
+  if (!input.openSource(state.run.sourceName, state.run.sourceIdentity, state.pass.number == 0))
+    return PassStatus::sourceUnreadable;
   state.pass.location = state.run.origin;
   std::string_view line;
-  SourceReader* file = &state.run.sourceFile;
   for (;;) {
-    if (state.pass.number == 0) {
-      // Pass 0 reads only the lines that its filter may take; the others
-      // are counted.
-      int32_t skipped = static_cast<int32_t>(file->skipPlainLines());
-      state.pass.lineNumber += skipped;
-      state.pass.lineCount += skipped;
-    }
-    if (!file->readLine(line)) {
-      // The end of a file read by INCLUDE goes on after its INCLUDE line.
-      file->close();
-      if (state.run.includeDepth == 0) break;
-      leaveInclude();
-      file = &currentSourceFile();
-      continue;
-    }
-    ++state.pass.lineNumber;
+    // Pass 0 reads only the lines that its filter may take; the others are
+    // counted.
+    if (state.pass.number == 0) state.pass.lineCount += static_cast<int32_t>(input.skipPlainLines());
+    if (!input.readLine(line)) break;
     ++state.pass.lineCount;
-    processSourceLine(line, file->lostCode());
-    if (state.run.includeOpened) {
-      enterInclude();
-      file = &currentSourceFile();
-    }
+    processSourceLine(line, input.lostCode());
   }
   return PassStatus::completed;
 }

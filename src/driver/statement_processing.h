@@ -8,7 +8,7 @@ enum class PassStatus { completed, sourceUnreadable };
 // Reads the whole source in the current pass, line by line. The run driver
 // ends the run when the source cannot be opened.
 PassStatus runPass();
-// One line of the source in the current pass (lineNumber already counted):
+// One line of the source in the current pass (its number already counted):
 // its fields and keys, then pass 0's header directives or processLine.
 // lostAtCut: the reader cut the line and lost part of its statement.
 void processSourceLine(std::string_view line, bool lostAtCut = false);

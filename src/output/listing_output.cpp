@@ -48,7 +48,7 @@ constexpr uint64_t kSpaces = 0x2020202020202020ull;
 // The line number right-aligned in six columns (longer numbers in full), a
 // space and the low 24 bits of the location in six hex digits.
 char* putLineNumberAndLocation(char* p) {
-  int32_t number = state.pass.lineNumber;
+  int32_t number = state.pass.input.where().line;
   if (number >= 0 && number < 1000000) {
     uint32_t v = static_cast<uint32_t>(number);
     std::memcpy(p, kPairs.decimal[v / 10000], 2);

@@ -28,7 +28,7 @@ void prepare(int pass) {
   state.pass.number = static_cast<uint8_t>(pass);
   state.pass.location = kLocation;
   state.run.backLabel = kBackLabel;
-  state.pass.lineNumber = 1;
+  state.pass.input.setLineNumber(1);
   addLabel("LOOP", 0x8010, 1);
   addLabel("START", 0x8000, 1);
   addLabel("END", 0x8100, 1);
@@ -276,7 +276,7 @@ TEST(ExpressionEvaluator, DecidedFormsInStatements) {
     SCOPED_TRACE(c.line);
     AssemblerFixture fx;
     state.pass.location = 0x8000;
-    state.pass.lineNumber = 1;
+    state.pass.input.setLineNumber(1);
     EXPECT_EQ(fx.statement(c.line, 2), c.messages);
     std::string code(codeText().view());
     while (!code.empty() && code.back() == ' ') code.pop_back();

@@ -42,7 +42,7 @@ std::vector<Entry> tableEntries() {
 std::vector<std::string> runPassOver(AssemblerFixture& fx, const std::vector<Line>& lines, int pass) {
   std::vector<std::string> messages;
   for (size_t i = 0; i < lines.size(); ++i) {
-    state.pass.lineNumber = static_cast<int32_t>(i + 1);
+    state.pass.input.setLineNumber(static_cast<int32_t>(i + 1));
     state.pass.location = (pass == 2 && lines[i].location2 >= 0) ? lines[i].location2 : lines[i].location;
     for (const std::string& m : fx.statement(lines[i].text, pass)) messages.push_back(std::to_string(i + 1) + ": " + m);
   }

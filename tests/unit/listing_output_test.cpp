@@ -51,7 +51,7 @@ TEST(ListingOutput, ColumnLayout) {
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.expected);
     AssemblerFixture fx;
-    state.pass.lineNumber = c.lineNumber;
+    state.pass.input.setLineNumber(c.lineNumber);
     state.pass.location = c.location;
     setCodeText(c.code);
     state.line.labelField = c.label;
@@ -70,7 +70,7 @@ TEST(ListingOutput, LongestLineFitsItsBuffer) {
   std::string code;
   for (int i = 0; i < kCodeTextBytes; ++i) code += "CC ";
   const std::string label(255, 'L'), operation(255, 'O'), operand(255, 'P'), comment(255, 'R');
-  state.pass.lineNumber = INT32_MIN;
+  state.pass.input.setLineNumber(INT32_MIN);
   state.pass.location = 0x7FFFFFFF;
   setCodeText(code);
   state.line.labelField = Text(label);
@@ -120,7 +120,7 @@ TEST(ListingOutput, WhereTheLinesGo) {
     state.run.optShowListing = c.s;
     state.run.optSaveListing = c.l;
     state.run.optShowLineNumbers = c.hash;
-    state.pass.lineNumber = 12;
+    state.pass.input.setLineNumber(12);
     state.pass.location = 0x8123;
     state.line.operationField = "NOP";
     setCodeText("EA");
