@@ -85,26 +85,14 @@ bool openRegularFile(const char* name, int& fd, struct stat& st) {
 }
 
 // The output files that are open, so that a run that stops early still hands
-// over what it had written to them. This is the fatal stop's own bookkeeping:
-// the files themselves belong to their owners.
-OutputFile* openOutputs[8];
+// over what it had written to them: a list through the files themselves, of
+// any length. This is the fatal stop's own bookkeeping: the files belong to
+// their owners.
+OutputFile* firstOpenOutput = nullptr;
 
 // Room for a message line: two whole file names of the longest path the
 // system takes, and the words around them.
 constexpr size_t kMessageRoom = 2 * 4096 + 256;
-
-void remember(OutputFile* f) {
-  for (auto& slot : openOutputs)
-    if (slot == nullptr || slot == f) {
-      slot = f;
-      return;
-    }
-}
-
-void forget(OutputFile* f) {
-  for (auto& slot : openOutputs)
-    if (slot == f) slot = nullptr;
-}
 
 const char* verb(FileOp op) {
   switch (op) {
@@ -149,8 +137,7 @@ ssize_t readSome(int fd, void* data, size_t size) {
 // The one way a run stops early: every other open output is handed over, the
 // line goes to standard error, and the run ends with the status.
 [[noreturn]] void stopRun(int status, std::string_view line) {
-  for (OutputFile* f : openOutputs)
-    if (f != nullptr) f->flushQuietly();
+  OutputFile::flushEveryOpenQuietly();
   char text[kMessageRoom];
   size_t n = line.size() < sizeof(text) - 1 ? line.size() : sizeof(text) - 1;
   std::memcpy(text, line.data(), n);
@@ -224,7 +211,27 @@ void failOutOfMemory(std::string_view what) {
   stopRun(kOutOfMemoryStatus, std::string_view(line, n));
 }
 
-OutputFile::~OutputFile() { forget(this); }
+OutputFile::~OutputFile() { forget(); }
+
+void OutputFile::remember() {
+  if (listed_) return;
+  nextOpen_ = firstOpenOutput;
+  if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = this;
+  previousOpen_ = nullptr;
+  firstOpenOutput = this;
+  listed_ = true;
+}
+
+void OutputFile::forget() {
+  if (!listed_) return;
+  if (previousOpen_ != nullptr)
+    previousOpen_->nextOpen_ = nextOpen_;
+  else
+    firstOpenOutput = nextOpen_;
+  if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
+  previousOpen_ = nextOpen_ = nullptr;
+  listed_ = false;
+}
 
 void OutputFile::create(std::string_view name) {
   name_.assign(name);
@@ -232,7 +239,7 @@ void OutputFile::create(std::string_view name) {
   if (fd_ < 0) failFileOperation(FileOp::create, name_, errno);
   owned_ = true;
   used_ = 0;
-  remember(this);
+  remember();
 }
 
 void OutputFile::attach(int fd, std::string_view name) {
@@ -240,7 +247,7 @@ void OutputFile::attach(int fd, std::string_view name) {
   fd_ = fd;
   owned_ = false;
   used_ = 0;
-  remember(this);
+  remember();
 }
 
 void OutputFile::write(const void* data, size_t size) {
@@ -279,7 +286,7 @@ void OutputFile::close() {
   flush();
   int fd = fd_;
   fd_ = -1;
-  forget(this);
+  forget();
   if (owned_ && closeFile(fd) != 0) failFileOperation(FileOp::close, name_, errno);
 }
 
@@ -288,8 +295,12 @@ void OutputFile::flushQuietly() {
   used_ = 0;
 }
 
+void OutputFile::flushEveryOpenQuietly() {
+  for (OutputFile* f = firstOpenOutput; f != nullptr; f = f->nextOpen_) f->flushQuietly();
+}
+
 void OutputFile::abandon() {
-  forget(this);
+  forget();
   fd_ = -1;
   used_ = 0;
 }

@@ -75,10 +75,18 @@ class OutputFile {
   void close();
   // Writes out the buffer without checking; used on the way out of a failed run.
   void flushQuietly();
+  // The same for every output that is open, however many.
+  static void flushEveryOpenQuietly();
   // Forgets the descriptor without closing it (tests that reset the state).
   void abandon();
 
  private:
+  // The list of open outputs that a fatal stop flushes.
+  void remember();
+  void forget();
+  OutputFile* previousOpen_ = nullptr;
+  OutputFile* nextOpen_ = nullptr;
+  bool listed_ = false;
   int fd_ = -1;
   bool owned_ = false;
   size_t used_ = 0;

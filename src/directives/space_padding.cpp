@@ -7,6 +7,7 @@
 #include "base/error_report.h"
 #include "base/file_identity.h"
 #include "base/messages.h"
+#include "base/object_sink.h"
 #include "directives/named_files.h"
 #include "expr/expression_evaluator.h"
 #include "text/text_helpers.h"
@@ -14,7 +15,7 @@
 namespace {
 
 void writeZeros(int32_t count) {
-  if (state.pass.number == 2 && count > 0) state.run.objectFile.writeZeros(static_cast<size_t>(count));
+  if (state.pass.number == 2 && count > 0) putObjectZeros(static_cast<size_t>(count));
 }
 
 // Moves location past `bytes` reserved bytes. Within one bank end the plain
@@ -142,23 +143,17 @@ void includeBinary() {
   state.line.emitCode = false;
   if (state.pass.number == 2) {
     if (known != nullptr && known->bytesKept) {
-      state.run.objectFile.write(known->bytes.data(), known->bytes.size());
+      putObjectBytes(known->bytes.data(), known->bytes.size());
     } else if (known != nullptr && size <= kBinaryBytesKept) {
       // Read in one call where the file gives it, and kept.
       known->bytes.resize(static_cast<size_t>(size));
       file.readExactly(known->bytes.data(), known->bytes.size());
       known->bytesKept = true;
-      state.run.objectFile.write(known->bytes.data(), known->bytes.size());
+      putObjectBytes(known->bytes.data(), known->bytes.size());
     } else {
       // Exactly the size taken above, so that the object stays in step with
       // the location even if the file changes while it is read.
-      char block[32768];
-      for (int64_t left = size; left > 0;) {
-        size_t n = left < static_cast<int64_t>(sizeof(block)) ? static_cast<size_t>(left) : sizeof(block);
-        file.readExactly(block, n);
-        state.run.objectFile.write(block, n);
-        left -= static_cast<int64_t>(n);
-      }
+      putObjectFile(file, size);
     }
   }
   file.close();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/assembler_state.h"
+#include "base/object_sink.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -156,8 +157,8 @@ void emitLine() {
   // The bytes the statement put, then zeros up to its size.
   int32_t kept = state.line.code.count < state.line.size ? state.line.code.count : state.line.size;
   if (kept == 1)
-    state.run.objectFile.writeByte(state.line.code.bytes[0]);
+    putObjectByte(state.line.code.bytes[0]);
   else
-    state.run.objectFile.write(state.line.code.bytes, static_cast<size_t>(kept));
-  if (state.line.size > kept) state.run.objectFile.writeZeros(static_cast<size_t>(state.line.size - kept));
+    putObjectBytes(state.line.code.bytes, static_cast<size_t>(kept));
+  if (state.line.size > kept) putObjectZeros(static_cast<size_t>(state.line.size - kept));
 }
