@@ -1,5 +1,7 @@
 #include "directives/data_definition.h"
 
+#include <iterator>
+
 #include "base/assembler_state.h"
 #include "base/error_report.h"
 #include "base/messages.h"
@@ -25,17 +27,38 @@ void stringItem(std::string_view item) {
   for (char c : body) emitByte(static_cast<unsigned char>(c));
 }
 
-void numericItem(std::string_view item, bool words) {
+// The values an item of each width may take: signed or unsigned.
+struct ItemRange {
+  int32_t lowest, highest;
+};
+constexpr ItemRange kItemRanges[] = {
+    {0, 0},          // no data word has width 0
+    {-128, 255},     // bytes
+    {-32768, 65535}  // words
+};
+
+// The item's bytes, low byte first.
+void numericItem(std::string_view item, uint8_t width) {
   int32_t value = evaluate(upperCase(item));
-  bool fits = words ? (value >= -32768 && value <= 65535) : (value >= -128 && value <= 255);
-  if (!fits) reportError(msg::kDataTooLarge);
-  emitByte(value & 0xFF);
-  if (words) emitByte((value >> 8) & 0xFF);
+  const ItemRange& range = kItemRanges[width < std::size(kItemRanges) ? width : 0];
+  if (value < range.lowest || value > range.highest) reportError(msg::kDataTooLarge);
+  state.line.size += width;
+  if (state.pass.number != 2) return;
+  CodeBytes& code = state.line.code;
+  if (code.count + width <= kCodeBytes) {
+    for (uint8_t i = 0; i < width; ++i) code.bytes[code.count + i] = static_cast<uint8_t>(value >> (8 * i));
+    code.count += width;
+  } else {
+    for (uint8_t i = 0; i < width; ++i) putCode(value >> (8 * i));
+  }
+  code.spaceAfter = true;
 }
+
+}  // namespace
 
 // Cuts the operand at the commas outside double quotes. A string left open
 // swallows the rest of the operand, including the closing comma.
-void defineData(bool words) {
+void defineData(const DirectiveWord& row) {
   state.line.size = 0;
   clearCode();
   std::string_view key = state.line.operandKey.view();
@@ -51,12 +74,7 @@ void defineData(bool words) {
     if (!item.empty() && item[0] == '"')
       stringItem(item);
     else
-      numericItem(item, words);
+      numericItem(item, row.width);
     start = p + 1;
   }
 }
-
-}  // namespace
-
-void defineBytes() { defineData(false); }
-void defineWords() { defineData(true); }

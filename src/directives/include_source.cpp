@@ -21,7 +21,7 @@ void reportInPasses1And2(std::string_view message, std::string_view name = {}) {
 
 }  // namespace
 
-void includeSource() {
+void includeSource(const DirectiveWord&) {
   SourceStack& input = state.pass.input;
   std::string_view name = unquoted(state.line.operandField);
   if (input.includeDepth() == kIncludeLevels) {

@@ -61,7 +61,7 @@ BinaryFile* rememberBinaryFile(std::string_view folder, std::string_view written
 
 }  // namespace
 
-void reserveBytes() {
+void reserveBytes(const DirectiveWord&) {
   int32_t count = evaluate(state.line.operandKey);
   if (count < 0 || count > 32768) {
     reportError(msg::kBufferBytes);
@@ -71,7 +71,7 @@ void reserveBytes() {
   writeZeros(count);
 }
 
-void reserveWords() {
+void reserveWords(const DirectiveWord&) {
   int32_t count = evaluate(state.line.operandKey);
   if (count < 0 || count > 32768) {
     reportError(msg::kBufferWords);
@@ -82,7 +82,7 @@ void reserveWords() {
   writeZeros(count);
 }
 
-void padBank() {
+void padBank(const DirectiveWord&) {
   if (state.line.operandKey.empty()) {
     padToNextBank();
     return;
@@ -108,7 +108,7 @@ void padBank() {
   state.pass.location = target;
 }
 
-void includeBinary() {
+void includeBinary(const DirectiveWord&) {
   std::string_view written = state.line.operandField.view();
   BinaryFile* known = findBinaryFile(currentFolder(), written);
   int64_t size;

@@ -2,7 +2,9 @@
 // included files, written to the object file directly.
 #pragma once
 
-void reserveBytes();
-void reserveWords();
-void padBank();
-void includeBinary();
+#include "text/directive_words.h"
+
+void reserveBytes(const DirectiveWord&);
+void reserveWords(const DirectiveWord&);
+void padBank(const DirectiveWord&);
+void includeBinary(const DirectiveWord&);

@@ -7,128 +7,16 @@
 #include "base/assembler_state.h"
 #include "base/error_report.h"
 #include "base/messages.h"
-#include "directives/data_definition.h"
-#include "directives/include_source.h"
-#include "directives/space_padding.h"
 #include "encoder/instruction_groups.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "output/listing_output.h"
+#include "text/directive_words.h"
 #include "text/header_word_filter.h"
 #include "text/line_splitter.h"
 #include "text/text_helpers.h"
 
 namespace {
-
-void readOrigin() { state.run.origin = evaluate(state.line.operandKey); }
-void readTitle() { state.run.romTitle = state.line.operandField; }
-void readCountry() { state.run.countryCode = static_cast<uint8_t>(evaluate(state.line.operandKey)); }
-void readVersion() { state.run.versionCode = static_cast<uint8_t>(evaluate(state.line.operandKey)); }
-
-// How a row's word is held against the statement: by the first three
-// characters of the operation word, or by the whole of it.
-enum class KeyMatch : uint8_t { firstThree, wholeKey };
-
-struct DirectiveRow {
-  const char* word;
-  KeyMatch match;
-  // The statement's label is defined (and a line of a label alone stops)
-  // before this row and every later one is tested; the rows that come after
-  // the label stand after all those that come before it.
-  bool afterLabel;
-  void (*handler)();     // passes 1 and 2; none: accepted and ignored
-  void (*headerRead)();  // pass 0, which compares the whole word; none: not read there
-};
-
-// In the order of the dispatch's tests; the first row that matches decides.
-constexpr DirectiveRow kDirectives[] = {
-    {"ORG", KeyMatch::firstThree, false, nullptr, readOrigin},
-    {"NAM", KeyMatch::firstThree, false, nullptr, readTitle},
-    {"COU", KeyMatch::firstThree, false, nullptr, readCountry},
-    {"VER", KeyMatch::firstThree, false, nullptr, readVersion},
-    {"INT", KeyMatch::firstThree, false, nullptr, nullptr},
-    {"BIN", KeyMatch::firstThree, false, includeBinary, nullptr},
-    {"PAD", KeyMatch::firstThree, false, padBank, nullptr},
-    {"EQU", KeyMatch::firstThree, false, defineEquate, nullptr},
-    {"=", KeyMatch::firstThree, false, defineEquate, nullptr},
-    {"DCB", KeyMatch::wholeKey, true, defineBytes, nullptr},
-    {"DC.B", KeyMatch::wholeKey, true, defineBytes, nullptr},
-    {"DB", KeyMatch::wholeKey, true, defineBytes, nullptr},
-    {"DC", KeyMatch::wholeKey, true, defineBytes, nullptr},
-    {"DCW", KeyMatch::wholeKey, true, defineWords, nullptr},
-    {"DC.W", KeyMatch::wholeKey, true, defineWords, nullptr},
-    {"DW", KeyMatch::wholeKey, true, defineWords, nullptr},
-    {"DSB", KeyMatch::wholeKey, true, reserveBytes, nullptr},
-    {"DS.B", KeyMatch::wholeKey, true, reserveBytes, nullptr},
-    {"DS", KeyMatch::wholeKey, true, reserveBytes, nullptr},
-    {"DSW", KeyMatch::wholeKey, true, reserveWords, nullptr},
-    {"DS.W", KeyMatch::wholeKey, true, reserveWords, nullptr},
-    {"INCLUDE", KeyMatch::wholeKey, true, includeSource, includeSource},
-};
-
-// A word of up to 7 characters packed with its length into one number, so
-// that a row is tested by one comparison; longer words pack to 0, which no
-// row holds.
-constexpr uint64_t packWord(const char* w, size_t n) {
-  if (n == 0 || n > 7) return 0;
-  uint64_t key = n;
-  for (size_t i = 0; i < n; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(w[i])) << (8 * (i + 1));
-  return key;
-}
-
-constexpr size_t lengthOf(const char* w) {
-  size_t n = 0;
-  while (w[n] != '\0') ++n;
-  return n;
-}
-
-constexpr size_t kDirectiveCount = sizeof(kDirectives) / sizeof(kDirectives[0]);
-static_assert(kDirectiveCount <= 32, "the rows of a first character are kept as bits of one word");
-
-// Each row's packed word, and which rows a statement may match by its first
-// character, its second (0 for a word of one character) and its length, so
-// that nearly every instruction is held against no row at all.
-constexpr size_t kLengthSlots = 9;  // 0 to 7, and 8 for every longer word
-struct DirectiveIndex {
-  uint64_t packed[kDirectiveCount] = {};
-  uint32_t rowsByFirst[256] = {};
-  uint32_t rowsBySecond[256] = {};
-  uint32_t rowsByLength[kLengthSlots] = {};
-  constexpr DirectiveIndex() {
-    for (size_t i = 0; i < kDirectiveCount; ++i) {
-      const char* w = kDirectives[i].word;
-      size_t n = lengthOf(w);
-      uint32_t bit = 1u << i;
-      packed[i] = packWord(w, n);
-      rowsByFirst[static_cast<unsigned char>(w[0])] |= bit;
-      rowsBySecond[n > 1 ? static_cast<unsigned char>(w[1]) : 0] |= bit;
-      // A word matched by its first three characters matches every
-      // operation word that begins with it; a whole word only itself.
-      bool prefix = kDirectives[i].match == KeyMatch::firstThree && n == 3;
-      for (size_t len = n; len < kLengthSlots; ++len)
-        if (len == n || prefix) rowsByLength[len] |= bit;
-    }
-  }
-  uint32_t candidates(const Text& op) const {
-    if (op.empty()) return 0;
-    unsigned char second = op.len > 1 ? static_cast<unsigned char>(op[1]) : 0;
-    size_t length = op.len < static_cast<int>(kLengthSlots) ? static_cast<size_t>(op.len) : kLengthSlots - 1;
-    return rowsByFirst[static_cast<unsigned char>(op[0])] & rowsBySecond[second] & rowsByLength[length];
-  }
-};
-constexpr DirectiveIndex kIndex;
-
-// packWord of the first n characters of a text, by one load: the buffer of a
-// text holds 256 bytes, so eight can always be read.
-inline uint64_t packPrefix(const Text& t, int n) {
-  if (n <= 0 || n > 7) return 0;
-  uint64_t w;
-  std::memcpy(&w, t.chars, sizeof w);
-  uint64_t mask = (uint64_t{1} << (8 * n)) - 1;
-  return ((w & mask) << 8) | static_cast<uint64_t>(n);
-}
-
-inline uint64_t packText(const Text& t) { return packPrefix(t, t.len); }
 
 bool splitIntoState(std::string_view line) {
   return splitLine(line, state.line.labelField, state.line.operationField, state.line.operandField,
@@ -249,9 +137,10 @@ PassStatus runPass() {
 }
 
 void readHeaderDirective() {
+  const DirectiveIndex& index = kDirectiveIndex;
   uint64_t key = packText(state.line.operationKey);
-  for (size_t i = 0; i < kDirectiveCount; ++i)
-    if (kDirectives[i].headerRead != nullptr && kIndex.packed[i] == key) kDirectives[i].headerRead();
+  for (size_t i = 0; i < index.count; ++i)
+    if (index.rows[i].headerRead != nullptr && index.packed[i] == key) index.rows[i].headerRead(index.rows[i]);
 }
 
 void processLine() {
@@ -270,7 +159,8 @@ void processStatement() {
 
   // The candidate rows in their order: those before the label's definition,
   // then the label, then the rest, then the instruction branch.
-  uint32_t candidates = kIndex.candidates(op);
+  const DirectiveIndex& index = kDirectiveIndex;
+  uint32_t candidates = index.candidates(op);
   const uint64_t firstThree = candidates != 0 ? packPrefix(op, state.line.firstThree.len) : 0;
   const uint64_t whole = candidates != 0 ? packText(op) : 0;
   // Runs the first candidate row that matches, up to the first row that comes
@@ -278,9 +168,10 @@ void processStatement() {
   auto runFirstMatch = [&](bool untilLabel) {
     for (; candidates != 0; candidates &= candidates - 1) {
       size_t i = static_cast<size_t>(__builtin_ctz(candidates));
-      if (untilLabel && kDirectives[i].afterLabel) return false;
-      if (kIndex.packed[i] != (kDirectives[i].match == KeyMatch::firstThree ? firstThree : whole)) continue;
-      if (kDirectives[i].handler != nullptr) kDirectives[i].handler();
+      const DirectiveWord& row = index.rows[i];
+      if (untilLabel && row.afterLabel) return false;
+      if (index.packed[i] != (row.match == KeyMatch::firstThree ? firstThree : whole)) continue;
+      if (row.handler != nullptr) row.handler(row);
       return true;
     }
     return false;

@@ -281,13 +281,14 @@ void assembleInstruction() {
   putCode(0);
   state.line.noDirect = state.line.noLong = state.line.noAbsolute = false;
 
-  int32_t index = findOperation(state.line.firstThree);
+  // The operation word has three characters, or five with "." fourth.
+  int32_t index = findOperation3(state.line.firstThree.chars);
   if (index < 0) {
     reportError(msg::kUnknownOperator);
     return;
   }
-  OperationGroup group = OperationTable::group[index];
-  uint8_t base = OperationTable::baseOpcode[index];
+  OperationGroup group = operationGroup(index);
+  uint8_t base = operationBase(index);
   switch (group) {
     case directiveWord: return;
     case implied: assembleImplied(base); return;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/directive_words.h"
+
 // clang-format off
 const char* const OperationTable::mnemonic[kSize] = {
     "BRK", "CLC", "CLD", "CLI", "CLV", "DEX", "DEY", "INX", "INY", "NOP",  //
@@ -18,9 +20,7 @@ const char* const OperationTable::mnemonic[kSize] = {
     "JMP", "JML", "JSR", "JSL", "BIT",                                     //
     "BCC", "BCS", "BEQ", "BMI", "BNE", "BPL", "BRA", "BVC", "BVS",         //
     "BRL", "MVN", "MVP", "PEA", "PEI", "PER", "REP", "SEP", "STZ",         //
-    "TRB", "TSB",                                                          //
-    "ORG", "INT", "BIN", "PAD", "EQU", "DCB", "DCW", "DSB", "DSW", "DB",   //
-    "DW", "NAM", "COU", "VER",
+    "TRB", "TSB",
 };
 // clang-format on
 
@@ -45,9 +45,6 @@ const OperationGroup OperationTable::group[kSize] = {
     branchLong, blockMove, blockMove, pushAbsolute, pushIndirect,
     immediateOnly, immediateOnly, immediateOnly, storeZero,
     testAndSetBits, testAndSetBits,
-    directiveWord, directiveWord, directiveWord, directiveWord, directiveWord,
-    directiveWord, directiveWord, directiveWord, directiveWord, directiveWord,
-    directiveWord, directiveWord, directiveWord, directiveWord,
 };
 // clang-format on
 
@@ -67,16 +64,13 @@ const uint8_t OperationTable::baseOpcode[kSize] = {
     0x4C, 0xDC, 0x20, 0x22, 0x24,                                //
     0x90, 0xB0, 0xF0, 0x30, 0xD0, 0x10, 0x80, 0x50, 0x70,        //
     0x82, 0x54, 0x44, 0xF4, 0xD4, 0x62, 0xC2, 0xE2, 0x64,        //
-    0x14, 0x04,                                                  //
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x14, 0x04,
 };
 // clang-format on
 
 namespace {
 
-// Direct lookup: every operation word is two or three letters A to Z, so a
-// word maps to one cell of a 27 x 27 x 27 array.
-constexpr int kCells = 27 * 27 * 27;
+constexpr int kCells = kOperationCells;
 
 int cellOf(std::string_view word) {
   if (word.size() < 1 || word.size() > 3) return -1;
@@ -96,16 +90,21 @@ int cellOf(std::string_view word) {
 std::array<int16_t, kCells> buildIndex() {
   std::array<int16_t, kCells> index;
   index.fill(-1);
+  for (const DirectiveWord& row : directiveWords()) {
+    std::string_view word = row.word;
+    int cell = word.size() == 3 ? cellOf(word) : -1;
+    if (cell >= 0) index[static_cast<size_t>(cell)] = static_cast<int16_t>(kDirectiveWordIndex);
+  }
   for (int i = OperationTable::kSize - 1; i >= 0; --i)
     index[static_cast<size_t>(cellOf(OperationTable::mnemonic[i]))] = static_cast<int16_t>(i);
   return index;
 }
 
-const std::array<int16_t, kCells> cellIndex = buildIndex();
-
 }  // namespace
+
+const std::array<int16_t, kOperationCells> operationCells = buildIndex();
 
 int32_t findOperation(std::string_view word) {
   int cell = cellOf(word);
-  return cell < 0 ? -1 : cellIndex[static_cast<size_t>(cell)];
+  return cell < 0 ? -1 : operationCells[static_cast<size_t>(cell)];
 }

@@ -43,7 +43,7 @@ void defineLabel() {
     reportWithLabel(msg::kDuplicateLabel);
 }
 
-void defineEquate() {
+void defineEquate(const DirectiveWord&) {
   int32_t value = evaluate(state.line.operandKey);
   int32_t index = findLabel(state.line.labelKey);
   if (state.pass.number == 1) {

@@ -1,5 +1,8 @@
 // Defining labels across the passes, and the back label.
 #pragma once
 
+#include "text/directive_words.h"
+
 void defineLabel();
-void defineEquate();
+// EQU and "=": the label takes the operand's value.
+void defineEquate(const DirectiveWord&);

@@ -4,6 +4,7 @@
 
 #include "encoder/operation_table.h"
 #include "text/char_scan.h"
+#include "text/directive_words.h"
 #include "text/line_cut.h"
 #include "text/text_helpers.h"
 
@@ -59,31 +60,41 @@ bool expandTabs(std::string_view line, Text& w) {
   return false;
 }
 
-// The first word reads as an operation when it has three characters, or five
-// with "." fourth, and its first three, upper-cased, are in the table.
-bool isOperationWord(std::string_view word) {
-  if (!(word.size() == 3 || (word.size() == 5 && word[3] == '.'))) return false;
-  char key[3] = {upperChar(word[0]), upperChar(word[1]), upperChar(word[2])};
-  return findOperation(std::string_view(key, 3)) >= 0;
+}  // namespace
+
+namespace {
+
+// A first word that is no instruction's: a directive word, alone or sized,
+// as its row says, or a label.
+FirstWord directiveFirstWord(std::string_view word) {
+  size_t n = word.size();
+  if (n == 0 || n > 9) return FirstWord::label;
+  char upper[9];
+  for (size_t i = 0; i < n; ++i) upper[i] = upperChar(word[i]);
+  if (const DirectiveWord* row = findDirectiveWord(std::string_view(upper, n)); row != nullptr)
+    if (row->alone != FirstWord::label) return row->alone;
+  if (n >= 3 && word[n - 2] == '.')
+    if (const DirectiveWord* row = findDirectiveWord(std::string_view(upper, n - 2)); row != nullptr) return row->sized;
+  return FirstWord::label;
 }
 
-bool isDataWord(std::string_view word) {
-  if (word.size() != 2 && !(word.size() == 4 && word[2] == '.')) return false;
-  char a = upperChar(word[0]), b = upperChar(word[1]);
-  return a == 'D' && (b == 'C' || b == 'S');
+// An instruction word (three letters, alone or with a size suffix) is the
+// operation; no directive word is an instruction's. (Inline: the splitter
+// asks it of nearly every line.)
+inline FirstWord firstWordOf(std::string_view word) {
+  size_t n = word.size();
+  if (n == 3 || (n == 5 && word[3] == '.')) {
+    char key[3] = {upperChar(word[0]), upperChar(word[1]), upperChar(word[2])};
+    if (isInstruction(findOperation3(key))) return FirstWord::joined;
+  }
+  return directiveFirstWord(word);
 }
 
-bool isIncludeWord(std::string_view word) {
-  if (word.size() != 7) return false;
-  const char* include = "INCLUDE";
-  for (size_t i = 0; i < 7; ++i)
-    if (upperChar(word[i]) != include[i]) return false;
-  return true;
-}
+}  // namespace
 
-bool isTitleWord(std::string_view word) {
-  return word.size() == 3 && upperChar(word[0]) == 'N' && upperChar(word[1]) == 'A' && upperChar(word[2]) == 'M';
-}
+FirstWord firstWordRule(std::string_view word) { return firstWordOf(word); }
+
+namespace {
 
 size_t skipSpaces(std::string_view w, size_t p, size_t end) {
   while (p < end && w[p] == ' ') ++p;
@@ -164,10 +175,8 @@ static bool splitInto(std::string_view line, Fields f) {
   q = skipSpaces(w, q, end);
   std::string_view operand = trimmedRightView(w.substr(q, end - q));
 
-  bool title = false;
-  if (isOperationWord(label)) {
-    title = isTitleWord(label);  // a title keeps the space between its words
-  } else if (!isDataWord(label) && !isIncludeWord(label)) {
+  FirstWord first = firstWordOf(label);
+  if (first == FirstWord::label) {
     f.label.assign(label);
     f.operation.assign(operation);
     f.operand.assign(operand);
@@ -175,9 +184,9 @@ static bool splitInto(std::string_view line, Fields f) {
     noteSpan(spans, 1, operation, base);
     noteSpan(spans, 2, operand, base);
     return lostCode;
-  } else {
-    title = true;  // DC, DS and INCLUDE keep that space too
   }
+  // A title keeps the space between its words, as DC, DS and INCLUDE do.
+  bool title = first == FirstWord::spaced;
   // The first word is the operation; the former operation word leads the operand.
   f.operand.assign(operation);
   if (title && !operand.empty()) f.operand.append(' ');

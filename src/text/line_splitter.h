@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/directive_words.h"
 #include "text/text.h"
 
 struct LineFields {
@@ -28,3 +29,9 @@ bool splitLine(std::string_view line, LineFields& fields);
 bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment);
 // The same, and the fields' spans in the line when it has them.
 bool splitLine(std::string_view line, Text& label, Text& operation, Text& operand, Text& comment, FieldSpans& spans);
+
+// What the splitter makes of a line's first word, in any case: an
+// instruction word, alone or with a size suffix, is the operation (joined); a
+// directive word, alone or with a size suffix, as its row says; any other
+// word is a label.
+FirstWord firstWordRule(std::string_view word);

@@ -41,17 +41,13 @@ const Entry kEntries[] = {
     {"BRL", 13, 0x82}, {"MVN", 14, 0x54}, {"MVP", 14, 0x44}, {"PEA", 15, 0xF4}, {"PEI", 16, 0xD4},
     {"PER", 17, 0x62}, {"REP", 17, 0xC2}, {"SEP", 17, 0xE2}, {"STZ", 18, 0x64},
     {"TRB", 19, 0x14}, {"TSB", 19, 0x04},
-    // 95 to 108: directive words
-    {"ORG", 255, 0}, {"INT", 255, 0}, {"BIN", 255, 0}, {"PAD", 255, 0}, {"EQU", 255, 0},
-    {"DCB", 255, 0}, {"DCW", 255, 0}, {"DSB", 255, 0}, {"DSW", 255, 0}, {"DB", 255, 0},
-    {"DW", 255, 0}, {"NAM", 255, 0}, {"COU", 255, 0}, {"VER", 255, 0},
 };
 // clang-format on
 
 TEST(OperationTable, EveryEntryInIndexOrder) {
-  ASSERT_EQ(std::size(kEntries), 109u);
-  ASSERT_EQ(OperationTable::kSize, 109);
-  for (int i = 0; i < 109; ++i) {
+  ASSERT_EQ(std::size(kEntries), 95u);
+  ASSERT_EQ(OperationTable::kSize, 95);
+  for (int i = 0; i < 95; ++i) {
     const Entry& e = kEntries[i];
     SCOPED_TRACE(e.mnemonic);
     EXPECT_STREQ(OperationTable::mnemonic[i], e.mnemonic) << "index " << i;
@@ -67,8 +63,13 @@ TEST(OperationTable, FindOperationMatchesWholeUpperCaseWords) {
     int index;
   };
   // clang-format off
+  constexpr int kWord = kDirectiveWordIndex;
   const Case cases[] = {
-      {"BRK", 0}, {"LDA", 54}, {"DB", 104}, {"DW", 105}, {"VER", 108}, {"TSB", 94},
+      {"BRK", 0}, {"LDA", 54}, {"TSB", 94},
+      // The directive words of three letters share the table; the others do not.
+      {"ORG", kWord}, {"NAM", kWord}, {"COU", kWord}, {"VER", kWord}, {"INT", kWord}, {"BIN", kWord},
+      {"PAD", kWord}, {"EQU", kWord}, {"DCB", kWord}, {"DCW", kWord}, {"DSB", kWord}, {"DSW", kWord},
+      {"DB", -1}, {"DW", -1}, {"=", -1}, {"INCLUDE", -1}, {"INC", 65},
       {"DC", -1}, {"LD", -1}, {"", -1}, {"L", -1}, {"D", -1},
       {"brk", -1}, {"Lda", -1},        // the callers upper-case first
       {"LDAX", -1}, {"LDA.", -1},      // whole text only

@@ -1,0 +1,15 @@
+#include "directives/header_directives.h"
+
+#include <cstdint>
+
+#include "base/assembler_state.h"
+#include "expr/expression_evaluator.h"
+
+void readOrigin(const DirectiveWord&) { state.run.origin = evaluate(state.line.operandKey); }
+void readTitle(const DirectiveWord&) { state.run.romTitle = state.line.operandField; }
+void readCountry(const DirectiveWord&) {
+  state.run.countryCode = static_cast<uint8_t>(evaluate(state.line.operandKey));
+}
+void readVersion(const DirectiveWord&) {
+  state.run.versionCode = static_cast<uint8_t>(evaluate(state.line.operandKey));
+}
