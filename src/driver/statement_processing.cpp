@@ -8,7 +8,6 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "encoder/instruction_groups.h"
-#include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "output/listing_output.h"
 #include "text/directive_words.h"
