@@ -44,6 +44,10 @@ struct LineRecord {
 struct RunState {
   bool optShowListing = false, optSaveListing = false, optSaveLabels = false, optShowLineNumbers = false;
   bool optSaveSymbols = false, optSetChecksum = false;
+  // E: pass 2's messages also on standard error as FILE:LINE:COLUMN, and
+  // none on the screen; W: a run with warnings ends as one with errors; K:
+  // the object file and ROM image are kept after a run with errors.
+  bool optEditorMessages = false, optWarningsAsErrors = false, optKeepOnErrors = false;
 
   // File names are whole, of any length the system takes; they are set once a run.
   std::string sourceName, objectName, romName, errorName, labelName, listingName, symbolName;

@@ -15,6 +15,9 @@ inline constexpr const char* kOptionDollar = "$.. Save LAB file";
 inline constexpr const char* kOptionHash = "#.. Show line numbers";
 inline constexpr const char* kOptionD = "D.. Save SYM file for debuggers";
 inline constexpr const char* kOptionC = "C.. Set ROM checksum";
+inline constexpr const char* kOptionE = "E.. Errors as FILE:LINE:COLUMN";
+inline constexpr const char* kOptionW = "W.. Warnings count as errors";
+inline constexpr const char* kOptionK = "K.. Keep OBJ and SMC on errors";
 inline constexpr const char* kDefaultExtension = "If no extension is given a default of .ASM will be used.";
 inline constexpr const char* kErrorPrefix = "ERROR in line ";
 // Between the line number and the name of an included file.

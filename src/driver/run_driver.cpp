@@ -29,6 +29,8 @@ constexpr OptionRow kOptions[] = {
     {'S', &RunState::optShowListing, msg::kOptionS},     {'L', &RunState::optSaveListing, msg::kOptionL},
     {'$', &RunState::optSaveLabels, msg::kOptionDollar}, {'#', &RunState::optShowLineNumbers, msg::kOptionHash},
     {'D', &RunState::optSaveSymbols, msg::kOptionD},     {'C', &RunState::optSetChecksum, msg::kOptionC},
+    {'E', &RunState::optEditorMessages, msg::kOptionE},  {'W', &RunState::optWarningsAsErrors, msg::kOptionW},
+    {'K', &RunState::optKeepOnErrors, msg::kOptionK},
 };
 
 constexpr int kUsageIndent = 3;

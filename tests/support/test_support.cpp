@@ -151,6 +151,8 @@ const std::string kUsage =
     "   S.. Show listings to screen       L.. Save LST file\r\n"
     "   $.. Save LAB file                 #.. Show line numbers\r\n"
     "   D.. Save SYM file for debuggers   C.. Set ROM checksum\r\n"
+    "   E.. Errors as FILE:LINE:COLUMN    W.. Warnings count as errors\r\n"
+    "   K.. Keep OBJ and SMC on errors\r\n"
     "\r\n"
     "If no extension is given a default of .ASM will be used.\r\n";
 
