@@ -39,6 +39,12 @@ struct LineRecord {
   uint32_t check;  // the source line's number and length; 0: no record
 };
 
+// A label that the command line defines (--define=NAME=VALUE): its name and
+// the text of its value, evaluated once before pass 0.
+struct DefinedLabel {
+  std::string name, value;
+};
+
 // What lives as long as the run: the options, the file names, the files, the
 // header values that pass 0 reads and the records one pass leaves the next.
 struct RunState {
@@ -51,6 +57,19 @@ struct RunState {
 
   // File names are whole, of any length the system takes; they are set once a run.
   std::string sourceName, objectName, romName, errorName, labelName, listingName, symbolName;
+  // The long options: the ROM image's name (empty: named after the source),
+  // the dependency file's name (optSaveDependencies), the folders searched
+  // for INCLUDE and BIN after the folder of the file that holds the line,
+  // and the labels defined before pass 0.
+  std::string outputName, dependencyName;
+  bool optSaveDependencies = false;
+  std::vector<std::string> includeFolders;
+  std::vector<DefinedLabel> definedLabels;
+  // The ROM image starts with the 512-byte copier header (not for a ".sfc" name).
+  bool romCopierHeader = true;
+  // The INCLUDE and BIN files opened so far, by the path opened, each once,
+  // in the order first opened: kept for the dependency file only.
+  std::vector<std::string> dependencies;
   // The source, the outputs created and the BIN inputs opened so far, each
   // file once: no output may be one of them under another name.
   std::vector<RunFile> runFiles;

@@ -18,10 +18,19 @@ inline constexpr const char* kOptionC = "C.. Set ROM checksum";
 inline constexpr const char* kOptionE = "E.. Errors as FILE:LINE:COLUMN";
 inline constexpr const char* kOptionW = "W.. Warnings count as errors";
 inline constexpr const char* kOptionK = "K.. Keep OBJ and SMC on errors";
+inline constexpr const char* kLongOutput = "--output=FILE        Name of the ROM image (.sfc: no copier header)";
+inline constexpr const char* kLongIncludeDir = "--include-dir=DIR    Folder searched for INCLUDE and BIN";
+inline constexpr const char* kLongDefine = "--define=NAME[=VALUE] Define NAME before pass 0";
+inline constexpr const char* kLongDeps = "--deps=FILE          Save make prerequisites";
+inline constexpr const char* kLongHelpVersion = "--help --version";
 inline constexpr const char* kDefaultExtension = "If no extension is given a default of .ASM will be used.";
 inline constexpr const char* kErrorPrefix = "ERROR in line ";
 // Between the line number and the name of an included file.
 inline constexpr const char* kErrorFileInfix = " of ";
+
+// Command line (the argument as written follows)
+inline constexpr const char* kUnknownOption = "Unknown option ";
+inline constexpr const char* kOnlyOneSource = "Only one source file, not ";
 
 // Source errors
 inline constexpr const char* kUnableToReadSource = "Unable to read source file";

@@ -41,5 +41,6 @@ void includeSource(const DirectiveWord&) {
     reportInPasses1And2(msg::kIncludeAlreadyRead, name);
     return;
   }
+  noteDependency(file.name());
   input.pushFile(name);
 }

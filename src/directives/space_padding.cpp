@@ -127,6 +127,7 @@ void includeBinary(const DirectiveWord&) {
       return;
     }
     if (known == nullptr || !found.sameFileAs(known->identity)) checkBinaryInput(file.name(), found);
+    noteDependency(file.name());
     if (known != nullptr) {
       known->identity = found;
     } else {

@@ -9,7 +9,9 @@
 #include "base/file_identity.h"
 #include "base/messages.h"
 #include "driver/statement_processing.h"
+#include "expr/expression_evaluator.h"
 #include "labels/label_table.h"
+#include "output/dependency_file.h"
 #include "output/label_file.h"
 #include "output/rom_image.h"
 #include "output/symbol_file.h"
@@ -33,6 +35,64 @@ constexpr OptionRow kOptions[] = {
     {'K', &RunState::optKeepOnErrors, msg::kOptionK},
 };
 
+// What the reading of the command line ends in.
+enum class Arguments : uint8_t { assemble, help, version, refused };
+
+// What a long option does with its value; "unknown" for a value it cannot take.
+enum class Taken : uint8_t { done, help, version, unknown };
+
+Taken takeOutput(std::string_view value) {
+  state.run.outputName.assign(value);
+  return Taken::done;
+}
+
+Taken takeIncludeFolder(std::string_view value) {
+  state.run.includeFolders.emplace_back(value);
+  return Taken::done;
+}
+
+// NAME or NAME=VALUE; a name given again takes the last value.
+Taken takeDefine(std::string_view value) {
+  size_t equals = value.find('=');
+  std::string_view name = value.substr(0, equals);
+  std::string_view text = equals == std::string_view::npos ? std::string_view("1") : value.substr(equals + 1);
+  if (name.empty() || text.empty()) return Taken::unknown;
+  std::string key(upperCase(name).view());
+  for (DefinedLabel& label : state.run.definedLabels)
+    if (std::string_view(upperCase(label.name).view()) == key) {
+      label.value.assign(text);
+      return Taken::done;
+    }
+  state.run.definedLabels.push_back({std::string(name), std::string(text)});
+  return Taken::done;
+}
+
+Taken takeDependencyFile(std::string_view value) {
+  state.run.dependencyName.assign(value);
+  state.run.optSaveDependencies = true;
+  return Taken::done;
+}
+
+Taken takeHelp(std::string_view) { return Taken::help; }
+Taken takeVersion(std::string_view) { return Taken::version; }
+
+// The long options, in the order of the usage text. A name ending in "="
+// takes a value, which must not be empty; the others stand alone.
+struct LongOptionRow {
+  std::string_view name;
+  Taken (*take)(std::string_view value);
+  const char* usage;  // none: on the usage text's last line
+};
+
+constexpr LongOptionRow kLongOptions[] = {
+    {"--output=", takeOutput, msg::kLongOutput},
+    {"--include-dir=", takeIncludeFolder, msg::kLongIncludeDir},
+    {"--define=", takeDefine, msg::kLongDefine},
+    {"--deps=", takeDependencyFile, msg::kLongDeps},
+    {"--help", takeHelp, nullptr},
+    {"--version", takeVersion, nullptr},
+};
+
 constexpr int kUsageIndent = 3;
 constexpr int kUsageSecondColumn = 37;
 
@@ -46,7 +106,7 @@ enum class OutputStage : uint8_t {
 
 struct OutputRow {
   std::string RunState::*name;
-  const char* extension;
+  const char* extension;   // none: the name is given on the command line
   bool RunState::*option;  // none: always written
   OutputStage stage;
   OutputFile RunState::*file;  // the open file of a runStart or pass2 row
@@ -61,6 +121,8 @@ const OutputRow kOutputs[] = {
     {&RunState::listingName, "lst", &RunState::optSaveListing, OutputStage::runStart, &RunState::listingFile, nullptr},
     {&RunState::labelName, "lab", &RunState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile},
     {&RunState::symbolName, "sym", &RunState::optSaveSymbols, OutputStage::runEnd, nullptr, writeSymbolFile},
+    {&RunState::dependencyName, nullptr, &RunState::optSaveDependencies, OutputStage::runEnd, nullptr,
+     writeDependencyFile},
 };
 
 bool wanted(const OutputRow& row) { return row.option == nullptr || state.run.*row.option; }
@@ -91,13 +153,17 @@ void writeUsage() {
     out.writeLine(line);
   }
   out.writeLine("");
+  for (const LongOptionRow& row : kLongOptions) {
+    if (row.usage == nullptr) continue;
+    Text line = padLeft("", kUsageIndent, ' ');
+    line.append(row.usage);
+    out.writeLine(line);
+  }
+  Text last = padLeft("", kUsageIndent, ' ');
+  last.append(msg::kLongHelpVersion);
+  out.writeLine(last);
+  out.writeLine("");
   out.writeLine(msg::kDefaultExtension);
-}
-
-void readOptions(std::string_view argument) {
-  for (char c : argument)
-    for (const OptionRow& row : kOptions)
-      if (upperChar(c) == row.letter) state.run.*row.flag = true;
 }
 
 // Writes a text to the screen and then to the error log.
@@ -156,27 +222,108 @@ int endForUnreadableSource() {
 
 void outOfMemory() { failOutOfMemory("the assembly"); }
 
-// A first argument that begins with "-" is an options word. One that begins
-// with "/" is an options word only when it holds no other "/" and no ".";
+// An argument that begins with "-" is an options word. The first argument
+// is one too when it begins with "/" and holds no other "/" and no ".";
 // otherwise it is a path.
-bool isOptionsWord(std::string_view argument) {
+bool isOptionsWord(std::string_view argument, bool first) {
   if (argument.empty()) return false;
   if (argument[0] == '-') return true;
-  return argument[0] == '/' && argument.find('/', 1) == std::string_view::npos &&
+  return first && argument[0] == '/' && argument.find('/', 1) == std::string_view::npos &&
          argument.find('.') == std::string_view::npos;
+}
+
+// A problem with the command line: its message on the screen, no file made.
+Arguments refuse(const char* message, std::string_view what) {
+  std::string line(message);
+  line.append(what);
+  state.run.screen.writeLine(line);
+  return Arguments::refused;
+}
+
+Arguments readLongOption(std::string_view word) {
+  for (const LongOptionRow& row : kLongOptions) {
+    bool takesValue = row.name.back() == '=';
+    bool matches =
+        takesValue ? word.size() > row.name.size() && word.substr(0, row.name.size()) == row.name : word == row.name;
+    if (!matches) continue;
+    switch (row.take(takesValue ? word.substr(row.name.size()) : std::string_view())) {
+      case Taken::done: return Arguments::assemble;
+      case Taken::help: return Arguments::help;
+      case Taken::version: return Arguments::version;
+      case Taken::unknown: break;
+    }
+    break;
+  }
+  return refuse(msg::kUnknownOption, word);
+}
+
+// Every character after the first of an options word is an option letter.
+Arguments readOptionLetters(std::string_view word) {
+  for (size_t i = 1; i < word.size(); ++i) {
+    const OptionRow* found = nullptr;
+    for (const OptionRow& row : kOptions)
+      if (upperChar(word[i]) == row.letter) found = &row;
+    if (found == nullptr) return refuse(msg::kUnknownOption, word.substr(i, 1));
+    state.run.*found->flag = true;
+  }
+  return Arguments::assemble;
+}
+
+// The arguments in order: options words wherever they stand, the first
+// other argument the source. The first problem, --help or --version ends
+// the reading.
+Arguments readArguments(int argc, const char* const* argv, std::string_view& source) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    Arguments read = Arguments::assemble;
+    if (word.size() >= 2 && word[0] == '-' && word[1] == '-') {
+      read = readLongOption(word);
+    } else if (isOptionsWord(word, i == 1)) {
+      read = readOptionLetters(word);
+    } else if (source.empty()) {
+      source = word;
+    } else {
+      read = refuse(msg::kOnlyOneSource, word);
+    }
+    if (read != Arguments::assemble) return read;
+  }
+  return Arguments::assemble;
+}
+
+// The labels of the command line, confirmed before pass 0 with their values.
+void enterDefinedLabels() {
+  for (const DefinedLabel& label : state.run.definedLabels)
+    addLabel(label.name, evaluate(upperCase(label.value).view()), kLabelConfirmed);
+}
+
+bool endsWithSfc(std::string_view name) {
+  if (name.size() < 4) return false;
+  return upperCase(name.substr(name.size() - 4)) == ".SFC";
 }
 
 }  // namespace
 
 void deriveOutputNames() {
-  const std::string& source = state.run.sourceName;
-  size_t dot = source.find('.', static_cast<size_t>(fileNameStart(source)));
-  std::string_view prefix(source.data(), dot == std::string::npos ? source.size() : dot + 1);
+  // From the source: up to its file name's first "."; from --output: up to
+  // the last "." of FILE's file name, or all of FILE and a ".".
+  const std::string& output = state.run.outputName;
+  const std::string& source = output.empty() ? state.run.sourceName : output;
+  size_t start = static_cast<size_t>(fileNameStart(source));
+  size_t dot = output.empty() ? source.find('.', start) : source.rfind('.');
+  if (dot != std::string::npos && dot < start) dot = std::string::npos;
+  std::string prefix(source);
+  if (dot == std::string::npos)
+    prefix.append(".");
+  else
+    prefix.resize(dot + 1);
   for (const OutputRow& row : kOutputs) {
+    if (row.extension == nullptr) continue;  // a name of its own
     std::string& name = state.run.*row.name;
     name.assign(prefix);
     name.append(row.extension);
   }
+  if (!output.empty()) state.run.romName = output;
+  state.run.romCopierHeader = !endsWithSfc(state.run.romName);
 }
 
 int runAssembler(int argc, const char* const* argv) {
@@ -185,26 +332,18 @@ int runAssembler(int argc, const char* const* argv) {
   state.run.screen.attach(1, "standard output");
 
   writeBanner();
-  std::string_view first = argc > 1 ? argv[1] : "";
-  bool helpAsked = argc == 2 && (first == "--help" || first == "--version");
-  if (argc < 2 || helpAsked) {
-    writeUsage();
-    state.run.screen.flush();
-    return 0;
-  }
-
-  std::string_view source = first;
-  if (isOptionsWord(first)) {
-    readOptions(first);
-    source = argc > 2 ? argv[2] : "";
-  } else if (argc > 2 && argv[2][0] == '-') {
-    readOptions(argv[2]);
-  }
-  if (source.empty()) {
+  std::string_view source;
+  Arguments read = argc < 2 ? Arguments::help : readArguments(argc, argv, source);
+  if (read == Arguments::assemble && source.empty()) {
     // Nothing to assemble: no file is created.
     writeUsage();
     state.run.screen.flush();
     return 1;
+  }
+  if (read != Arguments::assemble) {
+    if (read == Arguments::help) writeUsage();
+    state.run.screen.flush();
+    return read == Arguments::refused ? 1 : 0;
   }
   state.run.sourceName.assign(source);
   if (source.find('.', static_cast<size_t>(fileNameStart(source))) == std::string_view::npos)
@@ -214,6 +353,7 @@ int runAssembler(int argc, const char* const* argv) {
   createOutputs(OutputStage::runStart);
 
   createLabelTable();
+  enterDefinedLabels();
 
   int status = 0;
   for (int pass = 0; pass <= 2; ++pass) {

@@ -61,12 +61,14 @@ void buildRomImage() {
   ByteFile rom;
   rom.create(state.run.romName);
 
-  std::fill(block, block + kCopierHeader, 0);
-  uint64_t units = static_cast<uint64_t>(padded) * 8;
-  block[0] = static_cast<unsigned char>((units >> 16) & 0xFF);
-  block[1] = static_cast<unsigned char>((units >> 8) & 0xFF);
-  block[2] = static_cast<unsigned char>(units & 0xFF);
-  rom.write(block, kCopierHeader);
+  if (state.run.romCopierHeader) {
+    std::fill(block, block + kCopierHeader, 0);
+    uint64_t units = static_cast<uint64_t>(padded) * 8;
+    block[0] = static_cast<unsigned char>((units >> 16) & 0xFF);
+    block[1] = static_cast<unsigned char>((units >> 8) & 0xFF);
+    block[2] = static_cast<unsigned char>(units & 0xFF);
+    rom.write(block, kCopierHeader);
+  }
 
   // Exactly the size measured: a file that grew meanwhile (written to through
   // another name) is not followed.

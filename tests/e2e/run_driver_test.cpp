@@ -26,28 +26,32 @@ std::vector<std::string> filesIn(const std::string& dir) {
 
 TEST(RunDriver, UsageText) {
   ASSERT_EQ(kUsage.find("L.. Save LST file") - kUsage.find("   S.. "), 37u) << "second entry in column 38";
-  const std::vector<std::vector<std::string>> argumentLists = {{}, {"--help"}, {"--version"}};
-  for (const auto& args : argumentLists) {
+  struct UsageCase {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const UsageCase cases[] = {{{}, kBanner + kUsage}, {{"--help"}, kBanner + kUsage}, {{"--version"}, kBanner}};
+  for (const UsageCase& c : cases) {
+    const auto& args = c.args;
     SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
     TempDir dir;
     RunResult r = runQuorbel(dir.path(), args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner + kUsage);
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(filesIn(dir.path()).empty()) << "a file was created";
   }
 }
 
-// "--help" with a source name after it is an option argument like any other:
-// its letters hold an L, so the listing file is saved.
-TEST(RunDriver, HelpBeforeASourceNameIsAnOptionArgument) {
+// "--help" ends the reading where it stands: a source name after it is not
+// assembled.
+TEST(RunDriver, HelpBeforeASourceNameEndsTheReading) {
   TempDir dir;
   dir.write("prog.asm", " NOP\r\n");
   RunResult r = runQuorbel(dir.path(), {"--help", "prog"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(dir.exists("prog.obj"));
-  EXPECT_TRUE(dir.exists("prog.lst"));
-  EXPECT_EQ(r.out.find("Usage"), std::string::npos);
+  EXPECT_EQ(r.out, kBanner + kUsage);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"prog.asm"});
 }
 
 // The screen from pass 2's text up to its summary (of a two-line source).
@@ -74,13 +78,13 @@ TEST(RunDriver, Options) {
       {{"game"}, quiet, false, false},
       {{"-sl", "game"}, listed, true, false},
       {{"/$#", "game.asm"}, numbered, false, true},
-      {{"-x", "game.asm"}, quiet, false, false},
+      {{"-", "game.asm"}, quiet, false, false},
       {{"-S#", "game"}, listed, false, false},
       {{"/L", "game"}, quiet, true, false},
       {{"-#", "game"}, numbered, false, false},
-      // After a source name, a second argument that begins with "-" is the
-      // option argument.
+      // An options word counts wherever it stands.
       {{"game.asm", "-sl"}, listed, true, false},
+      {{"-s", "game", "-l$"}, listed, true, true},
   };
   for (const OptionCase& c : cases) {
     std::string trace;

@@ -121,6 +121,8 @@ TEST(UserFailures, CommandLine) {
   withListing["game.lst"] = listingLine(1, "008000", "EA", "START", "NOP", "");
   Files withLabels = outputsOf("game.", log, "EA");
   withLabels["game.lab"] = labelLine("START", "0008000");
+  Files withBoth = withListing;
+  withBoth["game.lab"] = labelLine("START", "0008000");
   const RunCase cases[] = {
       {"options without a source name", {{".asm", source}}, "", {"-l"}, 1, {}, kUsage},
       {"an empty source name", {{".asm", source}}, "", {""}, 1, {}, kUsage},
@@ -128,7 +130,7 @@ TEST(UserFailures, CommandLine) {
       {"a slash word without a source name", {{".asm", source}}, "", {"/L"}, 1, {}, kUsage},
       {"options after the source name", {{"game.asm", source}}, "", {"game.asm", "-l"}, 0, withListing, ""},
       {"options after a source name without extension", {{"game.asm", source}}, "", {"game", "-$"}, 0, withLabels, ""},
-      {"a third argument is ignored", {{"game.asm", source}}, "", {"game", "-l", "-$"}, 0, withListing, ""},
+      {"options words in every place", {{"game.asm", source}}, "", {"-l", "game", "-$"}, 0, withBoth, ""},
       {"a slash word without another slash or a dot", {{"game.asm", source}}, "", {"/$", "game"}, 0, withLabels, ""},
   };
   for (const RunCase& c : cases) checkRun(c);

@@ -154,6 +154,12 @@ const std::string kUsage =
     "   E.. Errors as FILE:LINE:COLUMN    W.. Warnings count as errors\r\n"
     "   K.. Keep OBJ and SMC on errors\r\n"
     "\r\n"
+    "   --output=FILE        Name of the ROM image (.sfc: no copier header)\r\n"
+    "   --include-dir=DIR    Folder searched for INCLUDE and BIN\r\n"
+    "   --define=NAME[=VALUE] Define NAME before pass 0\r\n"
+    "   --deps=FILE          Save make prerequisites\r\n"
+    "   --help --version\r\n"
+    "\r\n"
     "If no extension is given a default of .ASM will be used.\r\n";
 
 std::string labelLine(const std::string& name, const std::string& hex7) {
