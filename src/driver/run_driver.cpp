@@ -273,6 +273,7 @@ Arguments readOptionLetters(std::string_view word) {
 // other argument the source. The first problem, --help or --version ends
 // the reading.
 Arguments readArguments(int argc, const char* const* argv, std::string_view& source) {
+  bool sourceGiven = false;  // an empty source argument is one too
   for (int i = 1; i < argc; ++i) {
     std::string_view word = argv[i];
     Arguments read = Arguments::assemble;
@@ -280,8 +281,9 @@ Arguments readArguments(int argc, const char* const* argv, std::string_view& sou
       read = readLongOption(word);
     } else if (isOptionsWord(word, i == 1)) {
       read = readOptionLetters(word);
-    } else if (source.empty()) {
+    } else if (!sourceGiven) {
       source = word;
+      sourceGiven = true;
     } else {
       read = refuse(msg::kOnlyOneSource, word);
     }

@@ -55,6 +55,8 @@ TEST(CommandLine, RefusedArguments) {
       {{"game", "--help=1"}, "Unknown option --help=1"},
       {{"-x", "--help"}, "Unknown option x"},
       {{"game", "other", "-x"}, "Only one source file, not other"},
+      // An empty argument is the source all the same.
+      {{"", "game"}, "Only one source file, not game"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(trace(c.args));
