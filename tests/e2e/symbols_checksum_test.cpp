@@ -19,7 +19,7 @@
 namespace {
 
 constexpr size_t kBank = 32768;
-constexpr size_t kComplement = 0x7FDC, kChecksum = 0x7FDE;
+constexpr size_t kRomSize = 0x7FD7, kComplement = 0x7FDC, kChecksum = 0x7FDE;
 
 unsigned byteAt(const std::string& s, size_t offset) { return static_cast<unsigned char>(s[offset]); }
 unsigned wordAt(const std::string& s, size_t offset) { return byteAt(s, offset) | byteAt(s, offset + 1) << 8; }
@@ -79,12 +79,17 @@ Outputs assemble(const TempDir& dir, const std::string& options, const std::stri
 }
 
 // The image with C differs from the one without it only in the four bytes of
-// the checksum fields, which hold a checksum of the image and its complement.
-void expectChecksummed(const Outputs& plain, const Outputs& summed) {
+// the checksum fields, which hold a checksum of the image and its complement,
+// and in the ROM size byte: $0B without C, with C the smallest n for which
+// 2^n KiB holds the image.
+void expectChecksummed(const Outputs& plain, const Outputs& summed, unsigned romSizeCode) {
   ASSERT_EQ(summed.object.size(), plain.object.size());
   ASSERT_GE(summed.object.size(), kBank);
+  EXPECT_EQ(byteAt(plain.object, kRomSize), 0x0Bu);
+  EXPECT_EQ(byteAt(summed.object, kRomSize), romSizeCode);
   std::string masked = summed.object;
   masked.replace(kComplement, 4, plain.object.substr(kComplement, 4));
+  masked[kRomSize] = plain.object[kRomSize];
   EXPECT_TRUE(masked == plain.object) << "bytes other than the checksum fields changed";
   EXPECT_TRUE(summed.rom.size() == summed.object.size() + 512 && summed.rom.substr(512) == summed.object &&
               summed.rom.substr(0, 512) == plain.rom.substr(0, 512))
@@ -95,15 +100,25 @@ void expectChecksummed(const Outputs& plain, const Outputs& summed) {
 }
 
 TEST(Checksum, ImagesOfManySizes) {
-  for (size_t banks : {1, 2, 3, 4, 7, 300}) {
-    SCOPED_TRACE(std::to_string(banks) + " banks");
+  struct SizeCase {
+    size_t dataBytes;  // the program: a BIN file of that many bytes
+    size_t banks;      // of the padded image
+    unsigned romSizeCode;
+  };
+  // 2^5 KiB is one bank; a program of whole banks gains one more.
+  const SizeCase cases[] = {{kBank - 100, 1, 5},   {kBank, 2, 6},           {2 * kBank - 100, 2, 6},
+                            {2 * kBank, 3, 7},     {3 * kBank - 100, 3, 7}, {4 * kBank - 100, 4, 7},
+                            {4 * kBank, 5, 8},     {7 * kBank - 100, 7, 8}, {300 * kBank - 100, 300, 14},
+                            {512 * kBank, 513, 15}};
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dataBytes) + " bytes");
     TempDir dir;
-    dir.write("DATA.BIN", noise(banks * kBank - 100));
+    dir.write("DATA.BIN", noise(c.dataBytes));
     const std::string source = " BIN DATA.BIN\r\n";
     Outputs plain = assemble(dir, "", source);
     Outputs summed = assemble(dir, "-c", source);
-    ASSERT_EQ(summed.object.size(), banks * kBank);
-    expectChecksummed(plain, summed);
+    ASSERT_EQ(summed.object.size(), c.banks * kBank);
+    expectChecksummed(plain, summed, c.romSizeCode);
   }
 }
 
@@ -113,10 +128,11 @@ TEST(Checksum, EmptyProgramSpelledOut) {
   TempDir dir;
   Outputs plain = assemble(dir, "", "");
   Outputs summed = assemble(dir, "-C", "");
-  // "TARNOVIQ" 628, 12 spaces 384, "0" 48, ROM size 11, country 1, version 0,
-  // reset vector $80, the fields FF FF 00 00 510: 1710 = $06AE.
-  EXPECT_EQ(hexOf(summed.object.substr(kComplement, 4)), "51 F9 AE 06");
-  expectChecksummed(plain, summed);
+  // "TARNOVIQ" 628, 12 spaces 384, "0" 48, ROM size 5 (one bank: 32 KiB),
+  // country 1, version 0, reset vector $80, the fields FF FF 00 00 510:
+  // 1704 = $06A8.
+  EXPECT_EQ(hexOf(summed.object.substr(kComplement, 4)), "57 F9 A8 06");
+  expectChecksummed(plain, summed, 5);
 }
 
 // The fields are summed as FF FF 00 00 whatever the program placed there.
@@ -131,7 +147,7 @@ TEST(Checksum, ProgramBytesAtTheFields) {
   EXPECT_EQ(hexOf(plain.object.substr(kComplement, 4)), "34 12 78 56");
   EXPECT_NE(hexOf(summed.object.substr(kComplement, 4)), "34 12 78 56");
   EXPECT_EQ(hexOf(summed.object.substr(kChecksum + 2, 5)), "01 02 03 04 05");
-  expectChecksummed(plain, summed);
+  expectChecksummed(plain, summed, 5);
 }
 
 std::string readSymbols(const TempDir& dir) { return dir.read("prog.sym"); }
