@@ -170,14 +170,28 @@ TEST(SymbolFile, LabelsThatAreAddresses) {
   Outputs plain = assemble(dir, "", source);
   EXPECT_FALSE(dir.exists("prog.sym"));
   Outputs withSymbols = assemble(dir, "-d", source);
+  // Each name as its first definition wrote it; the CRC-32 is zlib.crc32's
+  // of the source.
   EXPECT_EQ(readSymbols(dir),
             "[labels]\r\n"
             "7e:0010 RAMVAR\r\n"
             "ff:ffff TOP\r\n"
             "00:0000 ZERO\r\n"
-            "00:8000 START\r\n"
-            "01:8000 FAR\r\n"
-            "01:8001 DONE_HERE_WITH_A_L\r\n");
+            "00:8000 start\r\n"
+            "01:8000 far\r\n"
+            "01:8001 Done_Here_With_A_Long_Name\r\n"
+            "\r\n"
+            "[source files]\r\n"
+            "0000 4912cadb prog.asm\r\n"
+            "\r\n"
+            "[addr-to-line mapping]\r\n"
+            "00:8000 0000:00000006\r\n"
+            "00:8001 0000:00000007\r\n"
+            "00:8002 0000:00000008\r\n"
+            "00:8004 0000:00000009\r\n"
+            "00:8005 0000:0000000a\r\n"
+            "01:8000 0000:0000000b\r\n"
+            "01:8001 0000:0000000c\r\n");
   // The duplicate is reported as before; nothing else changes.
   EXPECT_NE(plain.errors.find("ERROR in line 9: Duplicate label START"), std::string::npos);
   EXPECT_TRUE(withSymbols.object == plain.object);
@@ -192,7 +206,9 @@ TEST(SymbolFile, EmptyTable) {
   TempDir dir;
   dir.write("prog.sym", "[labels]\r\n00:8000 OLD\r\n");
   assemble(dir, "-$D", " NOP\r\n");
-  EXPECT_EQ(readSymbols(dir), "[labels]\r\n");
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n\r\n[source files]\r\n0000 ab1db335 prog.asm\r\n\r\n"
+            "[addr-to-line mapping]\r\n00:8000 0000:00000001\r\n");
   EXPECT_FALSE(dir.exists("prog.lab"));
 }
 
@@ -200,7 +216,71 @@ TEST(SymbolFile, WithTheLabelFile) {
   TempDir dir;
   assemble(dir, "-d$", "LOOP NOP\r\n");
   EXPECT_EQ(dir.read("prog.lab"), "LOOP             = 0008000\r\n");
-  EXPECT_EQ(readSymbols(dir), "[labels]\r\n00:8000 LOOP\r\n");
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n00:8000 LOOP\r\n\r\n[source files]\r\n0000 af9068ee prog.asm\r\n\r\n"
+            "[addr-to-line mapping]\r\n00:8000 0000:00000001\r\n");
+}
+
+// A program of three files. The source files: the source, then each
+// INCLUDE file once, in the order first opened, with the CRC-32 of all its
+// bytes (zlib.crc32: the byte order mark and the text after Ctrl-Z count),
+// an empty file too; BIN files are no source files. The mapping: each
+// statement that put bytes (an instruction, DCB, DS, BIN, PAD), at its
+// location at its start, with its file and its line in that file; EQU, "=",
+// INCLUDE, a comment and "DS 0" put none.
+TEST(SymbolFile, SourceFilesAndLinesOfEachStatement) {
+  const std::string source =
+      "RamBuffer EQU $7E2000\r\n"
+      "Start:   LDA #$01\r\n"
+      " INCLUDE \"sub/Part.inc\"\r\n"
+      " DCB 1,2\r\n"
+      "Main_Loop_With_A_Long_Name BRA Main_Loop_With_A_Long_Name\r\n"
+      " PAD\r\n"
+      "farAway NOP\r\n"
+      " INCLUDE sub/empty.inc\r\n"
+      "Count_Of_Things_Total = 5\r\n"
+      " NOP\r\n";
+  const std::string part =
+      "\xEF\xBB\xBF"
+      "CopyLoop: NOP\r\n"
+      " ; a comment line\r\n"
+      " DS 3\r\n"
+      " BIN Data.bin\r\n"
+      " DS 0\r\n"
+      "\x1A NOP after the end of the text\r\n";
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  dir.write("sub/Part.inc", part);
+  dir.write("sub/empty.inc", "");
+  dir.write("sub/Data.bin", "wxyz");
+  Outputs plain = assemble(dir, "", source);
+  Outputs withSymbols = assemble(dir, "-D", source);
+  EXPECT_EQ(withSymbols.errors, plain.errors);
+  EXPECT_TRUE(withSymbols.rom == plain.rom);
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n"
+            "7e:2000 RamBuffer\r\n"
+            "00:8000 Start\r\n"
+            "00:8002 CopyLoop\r\n"
+            "00:800c Main_Loop_With_A_Long_Name\r\n"
+            "01:8000 farAway\r\n"
+            "00:0005 Count_Of_Things_Total\r\n"
+            "\r\n"
+            "[source files]\r\n"
+            "0000 472084e4 prog.asm\r\n"
+            "0001 46a09651 sub/Part.inc\r\n"
+            "0002 00000000 sub/empty.inc\r\n"
+            "\r\n"
+            "[addr-to-line mapping]\r\n"
+            "00:8000 0000:00000002\r\n"
+            "00:8002 0001:00000001\r\n"
+            "00:8003 0001:00000003\r\n"
+            "00:8006 0001:00000004\r\n"
+            "00:800a 0000:00000004\r\n"
+            "00:800c 0000:00000005\r\n"
+            "00:800e 0000:00000006\r\n"
+            "01:8000 0000:00000007\r\n"
+            "01:8001 0000:0000000a\r\n");
 }
 
 TEST(SymbolFile, FailuresEndTheRun) {
