@@ -21,12 +21,14 @@ uint32_t crcOfFile(std::string_view path) {
 // The index of the file of that path, which joins the list when it is not
 // in it yet.
 uint32_t fileIndex(std::string_view path) {
-  std::vector<DebugFile>& files = record().files;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (files[i].path == path) return static_cast<uint32_t>(i);
+  DebugRecord& r = record();
+  auto found = r.fileIndex.find(path);
+  if (found != r.fileIndex.end()) return found->second;
   uint32_t crc = crcOfFile(path);
-  files.push_back(DebugFile{std::string(path), crc});
-  return static_cast<uint32_t>(files.size() - 1);
+  uint32_t index = static_cast<uint32_t>(r.files.size());
+  r.files.push_back(DebugFile{std::string(path), crc});
+  r.fileIndex.emplace(std::string(path), index);
+  return index;
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // without the option.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A file read as source text in pass 2: the path it was opened under and
@@ -23,10 +27,17 @@ struct AddressLine {
   int32_t line = 0;
 };
 
+// Hashes a path given as a string or a view alike.
+struct PathHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+
 struct DebugRecord {
   // By label index; an empty name: the table's own is written.
   std::vector<std::string> labelNames;
   std::vector<DebugFile> files;  // in first-open order, the source first
+  std::unordered_map<std::string, uint32_t, PathHash, std::equal_to<>> fileIndex;  // by path
   std::vector<AddressLine> lines;
   uint32_t lastFile = 0;  // the file of the last line noted
 };

@@ -152,7 +152,7 @@ void processLine() {
     processStatement();
   if (state.pass.number == 2) {
     emitLine();
-    if (state.run.objectBytes != objectBytes) noteStatementBytes(start);
+    if (state.run.optSaveSymbols && state.run.objectBytes != objectBytes) noteStatementBytes(start);
   }
   state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
 }

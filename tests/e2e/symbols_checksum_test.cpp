@@ -283,6 +283,33 @@ TEST(SymbolFile, SourceFilesAndLinesOfEachStatement) {
             "01:8001 0000:0000000a\r\n");
 }
 
+// A file included twice is listed once; a file included from a folder is
+// listed under the path it was opened by, beside the file that names it. The
+// source is longer than one block of the CRC's reading (44,846 bytes).
+TEST(SymbolFile, EachFileOnceUnderItsPath) {
+  std::string source = " INCLUDE sub/a.inc\r\n INCLUDE sub/a.inc\r\n NOP\r\n";
+  for (int i = 0; i < 700; ++i) source += "; " + std::string(60, 'x') + "\r\n";
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  dir.write("sub/a.inc", " INCLUDE b.inc\r\n DCB 7\r\n");
+  dir.write("sub/b.inc", " NOP\r\n");
+  assemble(dir, "-d", source);
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n"
+            "\r\n"
+            "[source files]\r\n"
+            "0000 101e5934 prog.asm\r\n"
+            "0001 ffec4af9 sub/a.inc\r\n"
+            "0002 ab1db335 sub/b.inc\r\n"
+            "\r\n"
+            "[addr-to-line mapping]\r\n"
+            "00:8000 0002:00000001\r\n"
+            "00:8001 0001:00000002\r\n"
+            "00:8002 0002:00000001\r\n"
+            "00:8003 0001:00000002\r\n"
+            "00:8004 0000:00000003\r\n");
+}
+
 TEST(SymbolFile, FailuresEndTheRun) {
   struct FaultCase {
     const char* name;
