@@ -1,7 +1,8 @@
 // Option D writes the symbol file for debuggers ("[labels]", then
-// "bb:aaaa NAME" for every label that is an address); option C puts the
-// cartridge checksum and its complement into the header. Without them every
-// output stays as it is.
+// "bb:aaaa NAME" for every label that is an address, then the source files
+// and the line of every statement that put bytes); option C puts the
+// cartridge checksum and its complement and the ROM size into the header.
+// Without them every output stays as it is.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
