@@ -20,15 +20,16 @@ constexpr int64_t kRomSizeOffset = 0x7FD7;
 constexpr int64_t kCountryOffset = 0x7FD9;
 constexpr int64_t kVersionOffset = 0x7FDB;
 constexpr int64_t kResetVectorOffset = 0x7FFC;
-constexpr uint8_t kRomSizeCode = 0x0B;
+constexpr uint8_t kRomSizeCode = 0x0B;  // without option C
 
 unsigned char block[kBank];
 
-// With option C: the smallest n for which 2^n KiB holds the padded image.
+// With option C: the smallest n for which 2^n KiB holds the padded image
+// (2^53 KiB holds any size a file can have).
 uint8_t romSizeCode(int64_t paddedSize) {
   if (!state.run.optSetChecksum) return kRomSizeCode;
   uint8_t n = 0;
-  while (n < 62 && (int64_t{1024} << n) < paddedSize) ++n;
+  while (n < 53 && (int64_t{1024} << n) < paddedSize) ++n;
   return n;
 }
 
