@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_record.h"
 #include "base/file_io.h"
 #include "base/run_file.h"
 #include "base/source_stack.h"
@@ -92,6 +93,10 @@ struct RunState {
   // The source's identity as pass 0 found it: the later passes must read
   // the same file, unchanged.
   FileIdentity sourceIdentity;
+  // Bytes put into the object so far, through the object sink.
+  int64_t objectBytes = 0;
+  // Option D: names as written, files read and the statements' lines.
+  DebugRecord debugRecord;
 };
 
 // What one pass counts and where it stands.

@@ -1,6 +1,7 @@
 #include "directives/include_source.h"
 
 #include "base/assembler_state.h"
+#include "base/debug_lines.h"
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "directives/named_files.h"
@@ -43,4 +44,5 @@ void includeSource(const DirectiveWord&) {
   }
   noteDependency(file.name());
   input.pushFile(name);
+  noteFileRead(file.name());
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/assembler_state.h"
+#include "base/debug_lines.h"
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "encoder/instruction_groups.h"
@@ -122,6 +123,7 @@ PassStatus runPass() {
   SourceStack& input = state.pass.input;
   if (!input.openSource(state.run.sourceName, state.run.sourceIdentity, state.pass.number == 0))
     return PassStatus::sourceUnreadable;
+  noteFileRead(state.run.sourceName);
   state.pass.location = state.run.origin;
   std::string_view line;
   for (;;) {
@@ -143,10 +145,15 @@ void readHeaderDirective() {
 }
 
 void processLine() {
+  const int32_t start = state.pass.location;
+  const int64_t objectBytes = state.run.objectBytes;
   if (state.line.cut) reportError(msg::kLineTooLong);
   if (!state.line.labelKey.empty() || !state.line.operationKey.empty() || !state.line.operandKey.empty())
     processStatement();
-  if (state.pass.number == 2) emitLine();
+  if (state.pass.number == 2) {
+    emitLine();
+    if (state.run.optSaveSymbols && state.run.objectBytes != objectBytes) noteStatementBytes(start);
+  }
   state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
 }
 

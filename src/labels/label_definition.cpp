@@ -1,6 +1,7 @@
 #include "labels/label_definition.h"
 
 #include "base/assembler_state.h"
+#include "base/debug_lines.h"
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "expr/expression_evaluator.h"
@@ -31,9 +32,10 @@ void defineLabel() {
   }
   int32_t index = findLabel(state.line.labelKey);
   if (state.pass.number == 1) {
-    if (index < 0)
+    if (index < 0) {
       addLabel(state.line.labelKey, state.pass.location, kLabelDefined);
-    else
+      noteLabelAsWritten(state.run.labelCount - 1, state.line.labelField);
+    } else
       reportWithLabel(msg::kDuplicateLabel);
     return;
   }
@@ -47,9 +49,10 @@ void defineEquate(const DirectiveWord&) {
   int32_t value = evaluate(state.line.operandKey);
   int32_t index = findLabel(state.line.labelKey);
   if (state.pass.number == 1) {
-    if (index < 0)
+    if (index < 0) {
       addLabel(state.line.labelKey, value, state.line.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);
-    else
+      noteLabelAsWritten(state.run.labelCount - 1, state.line.labelField);
+    } else
       reportWithLabel(msg::kDuplicateLabel);
     return;
   }

@@ -20,9 +20,18 @@ constexpr int64_t kRomSizeOffset = 0x7FD7;
 constexpr int64_t kCountryOffset = 0x7FD9;
 constexpr int64_t kVersionOffset = 0x7FDB;
 constexpr int64_t kResetVectorOffset = 0x7FFC;
-constexpr uint8_t kRomSizeCode = 0x0B;
+constexpr uint8_t kRomSizeCode = 0x0B;  // without option C
 
 unsigned char block[kBank];
+
+// With option C: the smallest n for which 2^n KiB holds the padded image
+// (2^53 KiB holds any size a file can have).
+uint8_t romSizeCode(int64_t paddedSize) {
+  if (!state.run.optSetChecksum) return kRomSizeCode;
+  uint8_t n = 0;
+  while (n < 53 && (int64_t{1024} << n) < paddedSize) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -45,7 +54,8 @@ void buildRomImage() {
   if (name.size() < kTitleLength) title[std::max<size_t>(name.size(), kTitleLength - 1)] = '0';
   object.writeAt(kTitleOffset, title, kTitleLength);
 
-  object.writeAt(kRomSizeOffset, &kRomSizeCode, 1);
+  const unsigned char romSize = romSizeCode(size + static_cast<int64_t>(kBank - from));
+  object.writeAt(kRomSizeOffset, &romSize, 1);
   object.writeAt(kCountryOffset, &state.run.countryCode, 1);
   const unsigned char version = static_cast<unsigned char>(state.run.versionCode - 1);
   object.writeAt(kVersionOffset, &version, 1);

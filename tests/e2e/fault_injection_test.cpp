@@ -9,7 +9,8 @@
 //   seek 6, size 7, close 8) and "QUORBEL: cannot <op> <file>: <reason>" as
 //   the one line on standard error;
 // - the source failing to open (open, status, or making its reads blocking):
-//   "Unable to read source file" in the error log and status 1;
+//   "Unable to read source file" in the error log and status 1 (the symbol
+//   file's own open of it in pass 2, for its CRC-32, is a fatal stop);
 // - the BIN file failing to open: "Error reading binary file" in that pass,
 //   and the run completes;
 // - the look-ups of the check against writing over the source: skipped, and
@@ -78,8 +79,16 @@ int statusOf(const std::string& call) {
   return it == statuses.end() ? -1 : it->second;
 }
 
+// With option D pass 2 opens the source once more to read all its bytes for
+// the symbol file's CRC-32: an open that no status follows. It is no reading
+// of the source as text, and its failure is fatal.
+bool opensForCrc(const std::vector<TracedOperation>& clean, size_t index) {
+  return clean[index].call == "open" && (index + 1 == clean.size() || clean[index + 1].call != "size");
+}
+
 Outcome outcomeOf(const std::vector<TracedOperation>& clean, size_t index, int error) {
   const TracedOperation& op = clean[index];
+  if (opensForCrc(clean, index)) return Outcome::fatal;
   if (op.call == "status") return Outcome::completes;
   if (error == EINTR && (op.call == "read" || op.call == "write")) return Outcome::completes;
   bool input = op.name == "prog.asm" || op.name == "gfx.bin";
@@ -94,7 +103,7 @@ Outcome outcomeOf(const std::vector<TracedOperation>& clean, size_t index, int e
 int passOf(const std::vector<TracedOperation>& clean, size_t index) {
   int opens = 0;
   for (size_t i = 0; i <= index; ++i)
-    if (clean[i].call == "open" && clean[i].name == "prog.asm") ++opens;
+    if (clean[i].call == "open" && clean[i].name == "prog.asm" && !opensForCrc(clean, i)) ++opens;
   return opens - 1;
 }
 
@@ -126,12 +135,13 @@ void everyOperationFails(int error, const char* errorName) {
   // The program's bytes (LDA #$01; the BIN file; STA $2100; BRA back by 13).
   ASSERT_EQ(hexOf(clean.files["prog.obj"].substr(0, 13)), "A9 01 61 62 63 64 65 66 8D 00 21 80 F3");
   // The trace sees every file of the run: each output created once, the
-  // source opened in each of the three passes, the BIN file in passes 1 and 2.
+  // source opened in each of the three passes and once more in pass 2 for
+  // its CRC-32, the BIN file in passes 1 and 2.
   for (const char* name : kOutputs) {
     EXPECT_NE(findOperation(clean.trace, "create", name), 0) << name;
     EXPECT_EQ(findOperation(clean.trace, "create", name, 2), 0) << name;
   }
-  EXPECT_NE(findOperation(clean.trace, "open", "prog.asm", 3), 0);
+  EXPECT_NE(findOperation(clean.trace, "open", "prog.asm", 4), 0);
   EXPECT_NE(findOperation(clean.trace, "read", "gfx.bin"), 0);
   EXPECT_NE(findOperation(clean.trace, "write", "standard output"), 0);
   // The plain assembler writes the same files.

@@ -101,7 +101,9 @@ Entries everyOutput(const std::string& prefix) {
                            std::string(4 + 16, ' ') + "\r\n"},
       // The name padded to 16, " = " and seven hex digits.
       {prefix + "lab", "START" + std::string(11, ' ') + " = 0008000\r\n"},
-      {prefix + "sym", "[labels]\r\n00:8000 START\r\n"},
+      // The source's CRC-32 (zlib.crc32 of kProgram) and its path whole.
+      {prefix + "sym", "[labels]\r\n00:8000 START\r\n\r\n[source files]\r\n0000 298b1036 " + prefix +
+                           "asm\r\n\r\n[addr-to-line mapping]\r\n00:8000 0000:00000001\r\n"},
   };
 }
 

@@ -1,7 +1,8 @@
 // Option D writes the symbol file for debuggers ("[labels]", then
-// "bb:aaaa NAME" for every label that is an address); option C puts the
-// cartridge checksum and its complement into the header. Without them every
-// output stays as it is.
+// "bb:aaaa NAME" for every label that is an address, then the source files
+// and the line of every statement that put bytes); option C puts the
+// cartridge checksum and its complement and the ROM size into the header.
+// Without them every output stays as it is.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr size_t kBank = 32768;
-constexpr size_t kComplement = 0x7FDC, kChecksum = 0x7FDE;
+constexpr size_t kRomSize = 0x7FD7, kComplement = 0x7FDC, kChecksum = 0x7FDE;
 
 unsigned byteAt(const std::string& s, size_t offset) { return static_cast<unsigned char>(s[offset]); }
 unsigned wordAt(const std::string& s, size_t offset) { return byteAt(s, offset) | byteAt(s, offset + 1) << 8; }
@@ -79,12 +80,17 @@ Outputs assemble(const TempDir& dir, const std::string& options, const std::stri
 }
 
 // The image with C differs from the one without it only in the four bytes of
-// the checksum fields, which hold a checksum of the image and its complement.
-void expectChecksummed(const Outputs& plain, const Outputs& summed) {
+// the checksum fields, which hold a checksum of the image and its complement,
+// and in the ROM size byte: $0B without C, with C the smallest n for which
+// 2^n KiB holds the image.
+void expectChecksummed(const Outputs& plain, const Outputs& summed, unsigned romSizeCode) {
   ASSERT_EQ(summed.object.size(), plain.object.size());
   ASSERT_GE(summed.object.size(), kBank);
+  EXPECT_EQ(byteAt(plain.object, kRomSize), 0x0Bu);
+  EXPECT_EQ(byteAt(summed.object, kRomSize), romSizeCode);
   std::string masked = summed.object;
   masked.replace(kComplement, 4, plain.object.substr(kComplement, 4));
+  masked[kRomSize] = plain.object[kRomSize];
   EXPECT_TRUE(masked == plain.object) << "bytes other than the checksum fields changed";
   EXPECT_TRUE(summed.rom.size() == summed.object.size() + 512 && summed.rom.substr(512) == summed.object &&
               summed.rom.substr(0, 512) == plain.rom.substr(0, 512))
@@ -95,15 +101,25 @@ void expectChecksummed(const Outputs& plain, const Outputs& summed) {
 }
 
 TEST(Checksum, ImagesOfManySizes) {
-  for (size_t banks : {1, 2, 3, 4, 7, 300}) {
-    SCOPED_TRACE(std::to_string(banks) + " banks");
+  struct SizeCase {
+    size_t dataBytes;  // the program: a BIN file of that many bytes
+    size_t banks;      // of the padded image
+    unsigned romSizeCode;
+  };
+  // 2^5 KiB is one bank; a program of whole banks gains one more.
+  const SizeCase cases[] = {{kBank - 100, 1, 5},   {kBank, 2, 6},           {2 * kBank - 100, 2, 6},
+                            {2 * kBank, 3, 7},     {3 * kBank - 100, 3, 7}, {4 * kBank - 100, 4, 7},
+                            {4 * kBank, 5, 8},     {7 * kBank - 100, 7, 8}, {300 * kBank - 100, 300, 14},
+                            {512 * kBank, 513, 15}};
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dataBytes) + " bytes");
     TempDir dir;
-    dir.write("DATA.BIN", noise(banks * kBank - 100));
+    dir.write("DATA.BIN", noise(c.dataBytes));
     const std::string source = " BIN DATA.BIN\r\n";
     Outputs plain = assemble(dir, "", source);
     Outputs summed = assemble(dir, "-c", source);
-    ASSERT_EQ(summed.object.size(), banks * kBank);
-    expectChecksummed(plain, summed);
+    ASSERT_EQ(summed.object.size(), c.banks * kBank);
+    expectChecksummed(plain, summed, c.romSizeCode);
   }
 }
 
@@ -113,10 +129,11 @@ TEST(Checksum, EmptyProgramSpelledOut) {
   TempDir dir;
   Outputs plain = assemble(dir, "", "");
   Outputs summed = assemble(dir, "-C", "");
-  // "TARNOVIQ" 628, 12 spaces 384, "0" 48, ROM size 11, country 1, version 0,
-  // reset vector $80, the fields FF FF 00 00 510: 1710 = $06AE.
-  EXPECT_EQ(hexOf(summed.object.substr(kComplement, 4)), "51 F9 AE 06");
-  expectChecksummed(plain, summed);
+  // "TARNOVIQ" 628, 12 spaces 384, "0" 48, ROM size 5 (one bank: 32 KiB),
+  // country 1, version 0, reset vector $80, the fields FF FF 00 00 510:
+  // 1704 = $06A8.
+  EXPECT_EQ(hexOf(summed.object.substr(kComplement, 4)), "57 F9 A8 06");
+  expectChecksummed(plain, summed, 5);
 }
 
 // The fields are summed as FF FF 00 00 whatever the program placed there.
@@ -131,7 +148,7 @@ TEST(Checksum, ProgramBytesAtTheFields) {
   EXPECT_EQ(hexOf(plain.object.substr(kComplement, 4)), "34 12 78 56");
   EXPECT_NE(hexOf(summed.object.substr(kComplement, 4)), "34 12 78 56");
   EXPECT_EQ(hexOf(summed.object.substr(kChecksum + 2, 5)), "01 02 03 04 05");
-  expectChecksummed(plain, summed);
+  expectChecksummed(plain, summed, 5);
 }
 
 std::string readSymbols(const TempDir& dir) { return dir.read("prog.sym"); }
@@ -154,14 +171,28 @@ TEST(SymbolFile, LabelsThatAreAddresses) {
   Outputs plain = assemble(dir, "", source);
   EXPECT_FALSE(dir.exists("prog.sym"));
   Outputs withSymbols = assemble(dir, "-d", source);
+  // Each name as its first definition wrote it; the CRC-32 is zlib.crc32's
+  // of the source.
   EXPECT_EQ(readSymbols(dir),
             "[labels]\r\n"
             "7e:0010 RAMVAR\r\n"
             "ff:ffff TOP\r\n"
             "00:0000 ZERO\r\n"
-            "00:8000 START\r\n"
-            "01:8000 FAR\r\n"
-            "01:8001 DONE_HERE_WITH_A_L\r\n");
+            "00:8000 start\r\n"
+            "01:8000 far\r\n"
+            "01:8001 Done_Here_With_A_Long_Name\r\n"
+            "\r\n"
+            "[source files]\r\n"
+            "0000 4912cadb prog.asm\r\n"
+            "\r\n"
+            "[addr-to-line mapping]\r\n"
+            "00:8000 0000:00000006\r\n"
+            "00:8001 0000:00000007\r\n"
+            "00:8002 0000:00000008\r\n"
+            "00:8004 0000:00000009\r\n"
+            "00:8005 0000:0000000a\r\n"
+            "01:8000 0000:0000000b\r\n"
+            "01:8001 0000:0000000c\r\n");
   // The duplicate is reported as before; nothing else changes.
   EXPECT_NE(plain.errors.find("ERROR in line 9: Duplicate label START"), std::string::npos);
   EXPECT_TRUE(withSymbols.object == plain.object);
@@ -176,7 +207,9 @@ TEST(SymbolFile, EmptyTable) {
   TempDir dir;
   dir.write("prog.sym", "[labels]\r\n00:8000 OLD\r\n");
   assemble(dir, "-$D", " NOP\r\n");
-  EXPECT_EQ(readSymbols(dir), "[labels]\r\n");
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n\r\n[source files]\r\n0000 ab1db335 prog.asm\r\n\r\n"
+            "[addr-to-line mapping]\r\n00:8000 0000:00000001\r\n");
   EXPECT_FALSE(dir.exists("prog.lab"));
 }
 
@@ -184,7 +217,98 @@ TEST(SymbolFile, WithTheLabelFile) {
   TempDir dir;
   assemble(dir, "-d$", "LOOP NOP\r\n");
   EXPECT_EQ(dir.read("prog.lab"), "LOOP             = 0008000\r\n");
-  EXPECT_EQ(readSymbols(dir), "[labels]\r\n00:8000 LOOP\r\n");
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n00:8000 LOOP\r\n\r\n[source files]\r\n0000 af9068ee prog.asm\r\n\r\n"
+            "[addr-to-line mapping]\r\n00:8000 0000:00000001\r\n");
+}
+
+// A program of three files. The source files: the source, then each
+// INCLUDE file once, in the order first opened, with the CRC-32 of all its
+// bytes (zlib.crc32: the byte order mark and the text after Ctrl-Z count),
+// an empty file too; BIN files are no source files. The mapping: each
+// statement that put bytes (an instruction, DCB, DS, BIN, PAD), at its
+// location at its start, with its file and its line in that file; EQU, "=",
+// INCLUDE, a comment and "DS 0" put none.
+TEST(SymbolFile, SourceFilesAndLinesOfEachStatement) {
+  const std::string source =
+      "RamBuffer EQU $7E2000\r\n"
+      "Start:   LDA #$01\r\n"
+      " INCLUDE \"sub/Part.inc\"\r\n"
+      " DCB 1,2\r\n"
+      "Main_Loop_With_A_Long_Name BRA Main_Loop_With_A_Long_Name\r\n"
+      " PAD\r\n"
+      "farAway NOP\r\n"
+      " INCLUDE sub/empty.inc\r\n"
+      "Count_Of_Things_Total = 5\r\n"
+      " NOP\r\n";
+  const std::string part =
+      "\xEF\xBB\xBF"
+      "CopyLoop: NOP\r\n"
+      " ; a comment line\r\n"
+      " DS 3\r\n"
+      " BIN Data.bin\r\n"
+      " DS 0\r\n"
+      "\x1A NOP after the end of the text\r\n";
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  dir.write("sub/Part.inc", part);
+  dir.write("sub/empty.inc", "");
+  dir.write("sub/Data.bin", "wxyz");
+  Outputs plain = assemble(dir, "", source);
+  Outputs withSymbols = assemble(dir, "-D", source);
+  EXPECT_EQ(withSymbols.errors, plain.errors);
+  EXPECT_TRUE(withSymbols.rom == plain.rom);
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n"
+            "7e:2000 RamBuffer\r\n"
+            "00:8000 Start\r\n"
+            "00:8002 CopyLoop\r\n"
+            "00:800c Main_Loop_With_A_Long_Name\r\n"
+            "01:8000 farAway\r\n"
+            "00:0005 Count_Of_Things_Total\r\n"
+            "\r\n"
+            "[source files]\r\n"
+            "0000 472084e4 prog.asm\r\n"
+            "0001 46a09651 sub/Part.inc\r\n"
+            "0002 00000000 sub/empty.inc\r\n"
+            "\r\n"
+            "[addr-to-line mapping]\r\n"
+            "00:8000 0000:00000002\r\n"
+            "00:8002 0001:00000001\r\n"
+            "00:8003 0001:00000003\r\n"
+            "00:8006 0001:00000004\r\n"
+            "00:800a 0000:00000004\r\n"
+            "00:800c 0000:00000005\r\n"
+            "00:800e 0000:00000006\r\n"
+            "01:8000 0000:00000007\r\n"
+            "01:8001 0000:0000000a\r\n");
+}
+
+// A file included twice is listed once; a file included from a folder is
+// listed under the path it was opened by, beside the file that names it. The
+// source is longer than one block of the CRC's reading (44,846 bytes).
+TEST(SymbolFile, EachFileOnceUnderItsPath) {
+  std::string source = " INCLUDE sub/a.inc\r\n INCLUDE sub/a.inc\r\n NOP\r\n";
+  for (int i = 0; i < 700; ++i) source += "; " + std::string(60, 'x') + "\r\n";
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  dir.write("sub/a.inc", " INCLUDE b.inc\r\n DCB 7\r\n");
+  dir.write("sub/b.inc", " NOP\r\n");
+  assemble(dir, "-d", source);
+  EXPECT_EQ(readSymbols(dir),
+            "[labels]\r\n"
+            "\r\n"
+            "[source files]\r\n"
+            "0000 101e5934 prog.asm\r\n"
+            "0001 ffec4af9 sub/a.inc\r\n"
+            "0002 ab1db335 sub/b.inc\r\n"
+            "\r\n"
+            "[addr-to-line mapping]\r\n"
+            "00:8000 0002:00000001\r\n"
+            "00:8001 0001:00000002\r\n"
+            "00:8002 0002:00000001\r\n"
+            "00:8003 0001:00000002\r\n"
+            "00:8004 0000:00000003\r\n");
 }
 
 TEST(SymbolFile, FailuresEndTheRun) {

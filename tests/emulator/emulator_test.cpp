@@ -263,8 +263,12 @@ TEST_F(EmulatorTest, ChecksumOptionGivesAValidHeaderAndTheSameProgram) {
   const std::size_t header = 0x7FDC;
   EXPECT_EQ(word(image, header + 2), sum & 0xFFFF) << "checksum";
   EXPECT_EQ(word(image, header) + word(image, header + 2), 0xFFFF) << "complement and checksum";
+  // The ROM size byte: the smallest n with 2^n KiB holding the image.
+  const std::size_t romSize = 0x7FD7;
+  EXPECT_EQ(plain[512 + romSize], 0x0B);
+  EXPECT_EQ(std::size_t{1024} << image[romSize], std::bit_ceil(image.size())) << "ROM size byte";
   for (std::size_t i = 0; i < plain.size(); ++i) {
-    if (i < 512 + header || i >= 512 + header + 4) {
+    if ((i < 512 + header || i >= 512 + header + 4) && i != 512 + romSize) {
       ASSERT_EQ(summed[i], plain[i]) << "offset " << i;
     }
   }
