@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/assembler_state.h"
+#include "base/debug_lines.h"
 #include "base/error_report.h"
 #include "base/file_identity.h"
 #include "base/messages.h"
@@ -294,8 +295,10 @@ Arguments readArguments(int argc, const char* const* argv, std::string_view& sou
 
 // The labels of the command line, confirmed before pass 0 with their values.
 void enterDefinedLabels() {
-  for (const DefinedLabel& label : state.run.definedLabels)
+  for (const DefinedLabel& label : state.run.definedLabels) {
     addLabel(label.name, evaluate(upperCase(label.value).view()), kLabelConfirmed);
+    noteLabelAsWritten(state.run.labelCount - 1, Text(label.name));
+  }
 }
 
 bool endsWithSfc(std::string_view name) {

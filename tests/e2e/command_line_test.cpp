@@ -181,6 +181,10 @@ TEST(CommandLine, Define) {
   };
   Files withLabels = outputs(defineLog(2, 2, 3, {}, "008000-008002"), "07 01");
   withLabels["prog.lab"] = labelLine("FOO", "0000007") + labelLine("BAR", "0000001") + labelLine("START", "0008001");
+  Files withSymbols = withLabels;
+  withSymbols["prog.sym"] =
+      "[labels]\r\n00:0007 Foo\r\n00:0001 BAR\r\n00:8001 START\r\n\r\n[source files]\r\n0000 5edf05a1 prog.asm\r\n"
+      "\r\n[addr-to-line mapping]\r\n00:8000 0000:00000001\r\n00:8001 0000:00000002\r\n";
   const RunCase cases[] = {
       {"without a value: 1",
        {{"prog.asm", uses}},
@@ -202,6 +206,13 @@ TEST(CommandLine, Define) {
        {"-$", "--define=FOO=3", "--define=BAR", "--define=Foo=7", "prog"},
        0,
        withLabels,
+       ""},
+      {"the symbol file names each as first written on the command line",
+       {{"prog.asm", " DCB FOO\r\nSTART DCB BAR\r\n"}},
+       "",
+       {"-$d", "--define=Foo=3", "--define=BAR", "--define=FOO=7", "prog"},
+       0,
+       withSymbols,
        ""},
       {"a definition in the source is a duplicate in passes 1 and 2",
        {{"prog.asm", "Foo NOP\r\nFOO EQU 9\r\n DCB FOO\r\n"}},
