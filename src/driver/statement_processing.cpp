@@ -103,6 +103,28 @@ bool fieldsFromRecord(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+// The line's statement, pass 2's output, and the advance of the location.
+inline void runLine() {
+  if (state.line.cut) reportError(msg::kLineTooLong);
+  if (!state.line.labelKey.empty() || !state.line.operationKey.empty() || !state.line.operandKey.empty())
+    processStatement();
+  if (state.pass.number == 2) emitLine();
+  state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
+}
+
+// The same in pass 2 with option D: a statement that put bytes into the
+// object is noted with the location it began at.
+void runLineNotingBytes() {
+  const int32_t start = state.pass.location;
+  const int64_t objectBytes = state.run.objectBytes;
+  runLine();
+  if (state.run.objectBytes != objectBytes) noteStatementBytes(start);
+}
+
+}  // namespace
+
 void processSourceLine(std::string_view line, bool lostAtCut) {
   if (state.pass.number == 0) {
     if (!mayHoldHeaderWord(line.data(), line.size())) return;
@@ -116,7 +138,10 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
   else if (!fieldsFromRecord(line))
     splitIntoFields(line);
   if (lostAtCut) state.line.cut = true;
-  processLine();
+  if (state.pass.number == 2 && state.run.optSaveSymbols) [[unlikely]]
+    runLineNotingBytes();
+  else
+    runLine();
 }
 
 PassStatus runPass() {
@@ -145,16 +170,11 @@ void readHeaderDirective() {
 }
 
 void processLine() {
-  const int32_t start = state.pass.location;
-  const int64_t objectBytes = state.run.objectBytes;
-  if (state.line.cut) reportError(msg::kLineTooLong);
-  if (!state.line.labelKey.empty() || !state.line.operationKey.empty() || !state.line.operandKey.empty())
-    processStatement();
-  if (state.pass.number == 2) {
-    emitLine();
-    if (state.run.optSaveSymbols && state.run.objectBytes != objectBytes) noteStatementBytes(start);
+  if (state.pass.number == 2 && state.run.optSaveSymbols) [[unlikely]] {
+    runLineNotingBytes();
+    return;
   }
-  state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
+  runLine();
 }
 
 void processStatement() {
