@@ -2,6 +2,7 @@
 
 #include "base/assembler_state.h"
 #include "base/file_io.h"
+#include "base/messages.h"
 
 namespace {
 
@@ -32,7 +33,26 @@ void noteRunFile(std::string_view name, FileRole role) {
 void checkOutputName(std::string_view name) {
   uint64_t device, inode;
   if (!identify(name, device, inode)) return;
-  if (const RunFile* known = find(device, inode)) failFileClash(FileOp::create, name, known->name);
+  const RunFile* known = find(device, inode);
+  if (known == nullptr) return;
+  // At the end of the run an output's final name may still be the file it
+  // was when the output was created.
+  if (known->role == FileRole::output && known->name == name && isPendingOutput(name)) return;
+  if (known->role == FileRole::source) failOutputName(name, msg::kIsTheSourceFile);
+  failFileClash(FileOp::create, name, known->name);
+}
+
+void noteOutputFile(std::string_view name) {
+  uint64_t device, inode;
+  for (std::string_view path : {outputPath(name), name})
+    if (identify(path, device, inode) && find(device, inode) == nullptr)
+      state.run.runFiles.push_back(RunFile{device, inode, FileRole::output, std::string(name)});
+}
+
+void checkIncludedFile(std::string_view name, const FileIdentity& identity) {
+  if (identity.characterDevice) return;
+  const RunFile* known = find(identity.device, identity.inode);
+  if (known != nullptr && known->role == FileRole::output) failFileClash(FileOp::open, name, known->name);
 }
 
 void checkBinaryInput(std::string_view name) {
