@@ -494,8 +494,10 @@ int64_t ByteFile::size() {
 }
 
 void ByteFile::seek(int64_t offset) {
-  if (seekFile(fd_, static_cast<off_t>(offset)) != static_cast<off_t>(offset))
-    failFileOperation(FileOp::seek, name_, errno);
+  off_t at = seekFile(fd_, static_cast<off_t>(offset));
+  if (at == static_cast<off_t>(offset)) return;
+  // A device that takes no position (/dev/null) answers with another one.
+  failFileOperation(FileOp::seek, name_, at < 0 ? errno : ESPIPE);
 }
 
 size_t ByteFile::read(void* data, size_t size) {
