@@ -39,7 +39,19 @@ void checkOutputName(std::string_view name) {
   // was when the output was created.
   if (known->role == FileRole::output && known->name == name && isPendingOutput(name)) return;
   if (known->role == FileRole::source) failOutputName(name, msg::kIsTheSourceFile);
+  if (known->role == FileRole::screen) failScreenClash(name);
   failFileClash(FileOp::create, name, known->name);
+}
+
+void noteScreenFile(const FileIdentity& screen, std::string_view name) {
+  if (screen.characterDevice || find(screen.device, screen.inode) != nullptr) return;
+  state.run.runFiles.push_back(RunFile{screen.device, screen.inode, FileRole::screen, std::string(name)});
+}
+
+void failScreenClash(std::string_view name) {
+  // Not a byte more to the screen: it is that file.
+  state.run.screen.abandon();
+  failScreenIsRunFile(name);
 }
 
 void noteOutputFile(std::string_view name) {
@@ -52,7 +64,9 @@ void noteOutputFile(std::string_view name) {
 void checkIncludedFile(std::string_view name, const FileIdentity& identity) {
   if (identity.characterDevice) return;
   const RunFile* known = find(identity.device, identity.inode);
-  if (known != nullptr && known->role == FileRole::output) failFileClash(FileOp::open, name, known->name);
+  if (known == nullptr) return;
+  if (known->role == FileRole::screen) failScreenClash(name);
+  if (known->role == FileRole::output) failFileClash(FileOp::open, name, known->name);
 }
 
 void checkBinaryInput(std::string_view name) {
@@ -65,6 +79,8 @@ void checkBinaryInput(std::string_view name, const FileIdentity& identity) {
   const RunFile* known = find(identity.device, identity.inode);
   if (known == nullptr) {
     state.run.runFiles.push_back(RunFile{identity.device, identity.inode, FileRole::binary, std::string(name)});
+  } else if (known->role == FileRole::screen) {
+    failScreenClash(name);
   } else if (known->role == FileRole::output) {
     failFileClash(FileOp::open, name, known->name);
   }

@@ -22,6 +22,13 @@ void noteRunFile(std::string_view name, FileRole role);
 // file of the final name that the output itself noted is no clash.
 void checkOutputName(std::string_view name);
 
+// Standard output that is a regular file: noted, so that an input or an
+// output found to be it later stops the run with status 2 and "cannot write
+// the screen to NAME: it is a file of the run", the screen left as it was.
+void noteScreenFile(const FileIdentity& screen, std::string_view name);
+// That stop.
+[[noreturn]] void failScreenClash(std::string_view name);
+
 // Once an output is created: notes the file it is written to and the file
 // of its final name (if any), both as that output.
 void noteOutputFile(std::string_view name);

@@ -147,19 +147,19 @@ void finishOutputs(int status) {
 
 // Standard output that is a file of the run (the source or an output's
 // final name) would be written over by the screen: the run stops before
-// anything is written, the banner included.
+// anything is written, the banner included. Inputs found later to be it
+// stop the run the same way (file_identity).
 void checkScreen() {
   FileIdentity screen;
   if (!identifyOpenFile(1, screen) || screen.characterDevice) return;
   auto check = [&screen](const std::string& name) {
     FileIdentity id;
-    if (!identifyFile(name, id) || !id.sameFileAs(screen)) return;
-    state.run.screen.abandon();
-    failScreenIsRunFile(name);
+    if (identifyFile(name, id) && id.sameFileAs(screen)) failScreenClash(name);
   };
   check(state.run.sourceName);
   for (const OutputRow& row : kOutputs)
     if (wanted(row)) check(state.run.*row.name);
+  noteScreenFile(screen, "standard output");
 }
 
 // The source read by a pass must be the file that pass 0 found, unchanged.

@@ -232,6 +232,35 @@ TEST(OutputsInPlace, ScreenAndFinalNamesThatAreNoRegularFiles) {
   }
 }
 
+// Standard output appended to an input: the run stops when the input is
+// opened, before the screen writes a byte into it.
+TEST(OutputsInPlace, ScreenThatIsAnInput) {
+  struct Case {
+    const char* line;
+    const char* input;
+    const char* content;
+  };
+  const Case cases[] = {
+      {" BIN gfx.bin", "gfx.bin", "\x01\x02"},
+      {" INCLUDE part.inc", "part.inc", " NOP\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    dir.write("prog.asm", std::string(c.line) + "\r\n");
+    dir.write(c.input, c.content);
+    std::string screen = dir.file(c.input);
+    RunResult r = runQuorbel(dir.path(), {"prog"}, [screen] {
+      int fd = ::open(screen.c_str(), O_WRONLY | O_APPEND);
+      return fd >= 0 && ::dup2(fd, 1) == 1;
+    });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("QUORBEL: cannot write the screen to ") + c.input + ": it is a file of the run\n");
+    EXPECT_EQ(dir.read(c.input), c.content);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{c.input, "prog.asm"}));
+  }
+}
+
 // BIN takes its name without the double quotes around it, as INCLUDE does,
 // and its message names the file as written.
 TEST(OutputsInPlace, BinNamesInQuotes) {
