@@ -274,7 +274,7 @@ int runAssembler(int argc, const char* const* argv) {
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);
-      if (state.pass.errorCount > 0) status = 1;  // every file is written all the same, then finishOutputs
+      if (state.pass.errorCount > 0) status = 1;  // every file is written all the same
     }
     writeSummary();
   }
