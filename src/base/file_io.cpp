@@ -182,7 +182,9 @@ void catchInterruptions() {
   static bool caught = false;
   if (caught) return;
   caught = true;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removeTemporariesOnSignal);
+  // A signal the run was started to ignore (nohup, a background job) stays ignored.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    if (std::signal(signal, removeTemporariesOnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
 }
 
 // The one way a run stops early: every other open output is handed over, the
