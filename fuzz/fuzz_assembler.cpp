@@ -138,7 +138,7 @@ std::string readOutput(const char* name) {
 }
 
 // One run of the input in the scratch folder; gives the output files.
-std::vector<std::string> assemble(const uint8_t* data, size_t size) {
+std::vector<std::string> assemble(const uint8_t* data, size_t size, int& status) {
   for (const char* name : fuzzinput::kOutputNames) ::unlink(name);
   writeFile(fuzzinput::kSourceName, fuzzinput::source(data, size));
   std::vector<std::string> args = fuzzinput::arguments(data[0]);
@@ -146,7 +146,7 @@ std::vector<std::string> assemble(const uint8_t* data, size_t size) {
   for (const std::string& a : args) argv.push_back(a.c_str());
 
   insideRun = true;
-  int status = runAssembler(static_cast<int>(argv.size()), argv.data());
+  status = runAssembler(static_cast<int>(argv.size()), argv.data());
   insideRun = false;
   // 1 is a completed run whose pass 2 reported errors.
   if (status != 0 && status != 1) fault("the run did not end with status 0 or 1");
@@ -164,18 +164,21 @@ std::vector<std::string> assemble(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   if (::fchdir(scratchFolder) != 0) std::abort();
-  std::vector<std::string> first = assemble(data, size);
-  // Always the object, the ROM image one copier header longer, and the error
-  // log ending in the range line.
+  int status = 0;
+  std::vector<std::string> first = assemble(data, size, status);
+  // The object and the ROM image one copier header longer (both removed
+  // after errors unless option K kept them), and the error log ending in
+  // the range line.
   const std::string &obj = first[0], &smc = first[1], &log = first[2];
-  if (obj.empty() || obj.size() % 32768 != 0) fault("the object is not padded to whole banks");
-  if (smc.size() != obj.size() + 512 || smc.compare(512, std::string::npos, obj) != 0)
+  bool removed = status == 1 && obj.empty() && smc.empty();
+  if (!removed && (obj.empty() || obj.size() % 32768 != 0)) fault("the object is not padded to whole banks");
+  if (!removed && (smc.size() != obj.size() + 512 || smc.compare(512, std::string::npos, obj) != 0))
     fault("the ROM image is not the object behind a copier header");
   if (log.size() < 15 || log.compare(log.size() - 2, 2, "\r\n") != 0 || log[log.size() - 9] != '-')
     fault("the error log does not end with the range line");
   // Every eighth input runs twice: nothing of the run before may change the
   // next one (runAssembler resets all state).
-  if (size % 8 == 0 && assemble(data, size) != first) fault("a second run of the same input differs");
+  if (size % 8 == 0 && assemble(data, size, status) != first) fault("a second run of the same input differs");
   if (::fchdir(startFolder) != 0) std::abort();
   return 0;
 }

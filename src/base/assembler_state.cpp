@@ -17,6 +17,8 @@ void renew(Record& record) {
 }  // namespace
 
 void resetAssemblerState() {
+  // Outputs of an earlier run in this process that were never put in place.
+  removeTemporaries();
   renew(state.run);
   state.pass.number = {};
   state.line = {};

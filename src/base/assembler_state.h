@@ -171,6 +171,7 @@ inline void putCode(int32_t value) {
 }
 
 // Puts every record back to its value at start-up, the header values to
-// their defaults. Open files are forgotten, not closed (tests own them). The
-// label table is its own: createLabelTable empties it.
+// their defaults. Open files are forgotten, not closed (tests own them);
+// temporaries not put in place are removed. The label table is its own:
+// createLabelTable empties it.
 void resetAssemblerState();

@@ -26,7 +26,8 @@ constexpr ErrorName kErrors[] = {
     {"EBADF", EBADF},   {"EAGAIN", EAGAIN}, {"EMFILE", EMFILE}, {"EPERM", EPERM},   {"ENAMETOOLONG", ENAMETOOLONG},
 };
 
-const char* const kCallNames[] = {"open", "create", "read", "write", "seek", "size", "status", "control", "close"};
+const char* const kCallNames[] = {"open",   "create",  "read",  "write",  "seek",  "size",
+                                  "status", "control", "close", "rename", "remove"};
 
 constexpr int kNamedDescriptors = 64;
 

@@ -18,7 +18,7 @@
 #include <cstddef>
 
 // The kinds of operation, as the trace names them.
-enum class SystemCall { open, create, read, write, seek, size, status, control, close };
+enum class SystemCall { open, create, read, write, seek, size, status, control, close, rename, remove };
 
 #ifdef QUORBEL_FAULT_INJECTION
 

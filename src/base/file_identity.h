@@ -17,7 +17,26 @@ void noteRunFile(std::string_view name, FileRole role);
 // Before an output is created: when the name is a file of the run already
 // (the source, an output or a BIN input), the run stops with status 2 and
 // "cannot create NAME: it is the same file as OTHER".
+// An output that is the source reads "cannot create NAME: it is the source
+// file". Checked again for every final name at the end of the run, where the
+// file of the final name that the output itself noted is no clash.
 void checkOutputName(std::string_view name);
+
+// Standard output that is a regular file: noted, so that an input or an
+// output found to be it later stops the run with status 2 and "cannot write
+// the screen to NAME: it is a file of the run", the screen left as it was.
+void noteScreenFile(const FileIdentity& screen, std::string_view name);
+// That stop.
+[[noreturn]] void failScreenClash(std::string_view name);
+
+// Once an output is created: notes the file it is written to and the file
+// of its final name (if any), both as that output.
+void noteOutputFile(std::string_view name);
+
+// When an INCLUDE file has been opened: when it is an output of the run
+// (written to or of a final name), the run stops with status 2 and "cannot
+// open NAME: it is the same file as OTHER".
+void checkIncludedFile(std::string_view name, const FileIdentity& identity);
 
 // When a BIN input has been opened: when it is an output of the run, the run
 // stops with status 2 and "cannot open NAME: it is the same file as OTHER";

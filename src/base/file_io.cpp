@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/fault_injection.h"
+#include "base/messages.h"
 #include "text/char_scan.h"
 #include "text/header_word_filter.h"
 
@@ -64,6 +67,16 @@ int statusOfNamedFile(const char* name, struct stat* st) {
 int blockingReads(int fd) {
   if (injected(SystemCall::control, fd, nullptr)) return -1;
   return ::fcntl(fd, F_SETFL, 0);
+}
+
+int renameFile(const char* from, const char* to) {
+  if (injected(SystemCall::rename, -1, from)) return -1;
+  return ::rename(from, to);
+}
+
+int removeFile(const char* name) {
+  if (injected(SystemCall::remove, -1, name)) return -1;
+  return ::unlink(name);
 }
 
 int closeFile(int fd) {
@@ -134,10 +147,52 @@ ssize_t readSome(int fd, void* data, size_t size) {
   }
 }
 
+// An output written under a temporary name until the end of the run.
+struct PendingOutput {
+  std::string finalName, temporary;
+};
+
+// The outputs under temporaries, in the order of their creation. A signal
+// handler reads as many as the count says; the count is 0 while the list
+// changes.
+std::vector<PendingOutput> pendingOutputs;
+volatile std::sig_atomic_t pendingCount = 0;
+
+PendingOutput* findPending(std::string_view finalName) {
+  for (PendingOutput& p : pendingOutputs)
+    if (p.finalName == finalName) return &p;
+  return nullptr;
+}
+
+void forgetPending(const PendingOutput* p) {
+  pendingCount = 0;
+  pendingOutputs.erase(pendingOutputs.begin() + (p - pendingOutputs.data()));
+  pendingCount = static_cast<std::sig_atomic_t>(pendingOutputs.size());
+}
+
+// An interrupted run (SIGINT, SIGTERM, SIGHUP) leaves no temporary: they are
+// removed and the signal then ends the run as it would have.
+extern "C" void removeTemporariesOnSignal(int signal) {
+  for (std::sig_atomic_t i = 0; i < pendingCount; ++i) (void)::unlink(pendingOutputs[i].temporary.c_str());
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void catchInterruptions() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  // A signal the run was started to ignore (nohup, a background job) stays ignored.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    if (std::signal(signal, removeTemporariesOnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
+}
+
 // The one way a run stops early: every other open output is handed over, the
-// line goes to standard error, and the run ends with the status.
+// temporaries are removed (no file of a final name changes), the line goes
+// to standard error, and the run ends with the status.
 [[noreturn]] void stopRun(int status, std::string_view line) {
   OutputFile::flushEveryOpenQuietly();
+  removeTemporaries();
   char text[kMessageRoom];
   size_t n = line.size() < sizeof(text) - 1 ? line.size() : sizeof(text) - 1;
   std::memcpy(text, line.data(), n);
@@ -202,6 +257,99 @@ void failFileClash(FileOp op, std::string_view name, std::string_view other) {
   failWith(kFileClashStatus, op, name, "it is the same file as ", other);
 }
 
+void failChangedFile(std::string_view name) { failFileOperation(FileOp::read, name, msg::kFileChanged); }
+
+bool identifyOpenFile(int fd, FileIdentity& identity) {
+  struct stat st;
+  if (statusOfOpenFile(fd, &st) != 0) return false;
+  identity = identityOf(st);
+  return true;
+}
+
+void failOutputName(std::string_view name, std::string_view reason) {
+  failWith(kFileClashStatus, FileOp::create, name, reason, "");
+}
+
+void failScreenIsRunFile(std::string_view name) {
+  char line[kMessageRoom];
+  size_t n = 0;
+  for (std::string_view s : {std::string_view("QUORBEL: cannot write the screen to "), name, std::string_view(": "),
+                             std::string_view(msg::kScreenIsRunFile)})
+    for (char c : s)
+      if (n < sizeof(line)) line[n++] = c;
+  stopRun(kFileClashStatus, std::string_view(line, n));
+}
+
+int createOutput(std::string_view finalName) {
+  catchInterruptions();
+  std::string name(finalName);
+  struct stat st;
+  if (statusOfNamedFile(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) failFileOperation(FileOp::create, name, EISDIR);
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) failOutputName(name, msg::kNotRegularFile);
+    if (!S_ISREG(st.st_mode)) {
+      // A device: written directly (nothing to put in place).
+      int fd = openFile(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+      if (fd < 0) failFileOperation(FileOp::create, name, errno);
+      return fd;
+    }
+  }
+  // A short name of its own, so that a final name of the longest length a
+  // folder entry holds has a temporary too. The numbers go on from the last
+  // one taken; a name that exists (another run's) is skipped.
+  static unsigned lastNumber = 0;
+  size_t folderEnd = name.find_last_of('/');
+  std::string temporary;
+  for (int attempt = 0;; ++attempt) {
+    temporary.assign(name, 0, folderEnd == std::string::npos ? 0 : folderEnd + 1);
+    temporary.append(".quorbel-");
+    temporary.append(std::to_string(++lastNumber));
+    temporary.append(".tmp");
+    int fd = openFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      pendingCount = 0;
+      pendingOutputs.push_back(PendingOutput{std::move(name), std::move(temporary)});
+      pendingCount = static_cast<std::sig_atomic_t>(pendingOutputs.size());
+      return fd;
+    }
+    if (errno != EEXIST || attempt == 1000) failFileOperation(FileOp::create, finalName, errno);
+  }
+}
+
+std::string_view outputPath(std::string_view finalName) {
+  const PendingOutput* p = findPending(finalName);
+  return p != nullptr ? std::string_view(p->temporary) : finalName;
+}
+
+bool isPendingOutput(std::string_view finalName) { return findPending(finalName) != nullptr; }
+
+void discardOutput(std::string_view finalName) {
+  std::string name(finalName);
+  if (const PendingOutput* p = findPending(finalName)) {
+    if (removeFile(p->temporary.c_str()) != 0) failFileOperation(FileOp::create, name, errno);
+    forgetPending(p);
+  }
+  // A device (written directly) stays; a file, or a link to none, goes.
+  struct stat st;
+  if (statusOfNamedFile(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+  if (removeFile(name.c_str()) != 0 && errno != ENOENT) failFileOperation(FileOp::create, name, errno);
+}
+
+void placeOutputs() {
+  while (!pendingOutputs.empty()) {
+    const PendingOutput& p = pendingOutputs.front();
+    if (renameFile(p.temporary.c_str(), p.finalName.c_str()) != 0)
+      failFileOperation(FileOp::create, p.finalName, errno);
+    forgetPending(&p);
+  }
+}
+
+void removeTemporaries() {
+  pendingCount = 0;
+  for (const PendingOutput& p : pendingOutputs) (void)removeFile(p.temporary.c_str());
+  pendingOutputs.clear();
+}
+
 void failOutOfMemory(std::string_view what) {
   char line[256];
   size_t n = 0;
@@ -235,8 +383,7 @@ void OutputFile::forget() {
 
 void OutputFile::create(std::string_view name) {
   name_.assign(name);
-  fd_ = openFile(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) failFileOperation(FileOp::create, name_, errno);
+  fd_ = createOutput(name);
   owned_ = true;
   used_ = 0;
   remember();
@@ -309,9 +456,12 @@ ByteFile::~ByteFile() {
   if (fd_ >= 0) (void)closeFile(fd_);
 }
 
-void ByteFile::openWith(std::string_view name, int flags, FileOp op) {
-  name_.assign(name);
-  fd_ = openFile(name_.c_str(), flags | O_CLOEXEC, 0666);
+void ByteFile::openWith(std::string_view name, int flags, FileOp op) { openWith(name, name, flags, op); }
+
+void ByteFile::openWith(std::string_view path, std::string_view shownName, int flags, FileOp op) {
+  std::string opened(path);
+  name_.assign(shownName);
+  fd_ = openFile(opened.c_str(), flags | O_CLOEXEC, 0666);
   if (fd_ < 0) failFileOperation(op, name_, errno);
 }
 
@@ -330,7 +480,14 @@ bool ByteFile::tryOpen(std::string_view name, FileIdentity& identity) {
 
 void ByteFile::openForReading(std::string_view name) { openWith(name, O_RDONLY, FileOp::open); }
 void ByteFile::openForUpdate(std::string_view name) { openWith(name, O_RDWR, FileOp::open); }
-void ByteFile::create(std::string_view name) { openWith(name, O_WRONLY | O_CREAT | O_TRUNC, FileOp::create); }
+void ByteFile::create(std::string_view name) {
+  name_.assign(name);
+  fd_ = createOutput(name);
+}
+
+void ByteFile::reopenOutput(std::string_view finalName, bool forUpdate) {
+  openWith(outputPath(finalName), finalName, forUpdate ? O_RDWR : O_RDONLY, FileOp::open);
+}
 
 int64_t ByteFile::size() {
   struct stat st;
@@ -339,8 +496,10 @@ int64_t ByteFile::size() {
 }
 
 void ByteFile::seek(int64_t offset) {
-  if (seekFile(fd_, static_cast<off_t>(offset)) != static_cast<off_t>(offset))
-    failFileOperation(FileOp::seek, name_, errno);
+  off_t at = seekFile(fd_, static_cast<off_t>(offset));
+  if (at == static_cast<off_t>(offset)) return;
+  // A device that takes no position (/dev/null) answers with another one.
+  failFileOperation(FileOp::seek, name_, at < 0 ? errno : ESPIPE);
 }
 
 size_t ByteFile::read(void* data, size_t size) {
@@ -377,8 +536,9 @@ bool SourceReader::open(std::string_view name, const FileIdentity* expected) {
   identity_ = identityOf(st);
   // A source that is no longer the file the first pass read would give a
   // program of two different texts.
-  if (expected != nullptr && identity_ != *expected)
-    failFileOperation(FileOp::read, name_, "it changed during the assembly");
+  if (expected != nullptr && identity_ != *expected) failChangedFile(name_);
+  // A later pass reads no more than the first found.
+  left_ = expected != nullptr ? expected->size : -1;
   pos_ = end_ = 0;
   atEnd_ = false;
   skipLineFeed_ = false;
@@ -389,8 +549,11 @@ bool SourceReader::open(std::string_view name, const FileIdentity* expected) {
 }
 
 bool SourceReader::fill() {
-  ssize_t n = readSome(fd_, buffer_, sizeof(buffer_));
+  size_t room = sizeof(buffer_);
+  if (left_ >= 0 && static_cast<uint64_t>(left_) < room) room = static_cast<size_t>(left_);
+  ssize_t n = room > 0 ? readSome(fd_, buffer_, room) : 0;
   if (n < 0) failFileOperation(FileOp::read, name_, errno);
+  if (left_ >= 0) left_ -= n;
   pos_ = 0;
   end_ = static_cast<size_t>(n);
   return n > 0;

@@ -27,6 +27,16 @@ inline constexpr int kFileClashStatus = static_cast<int>(FileOp::create);
 // ends the run the same way with kFileClashStatus.
 [[noreturn]] void failFileClash(FileOp op, std::string_view name, std::string_view other);
 
+// "QUORBEL: cannot read NAME: it changed during the assembly" (status 4).
+[[noreturn]] void failChangedFile(std::string_view name);
+
+// "QUORBEL: cannot create NAME: REASON" for a reason of the assembler's own,
+// ended with kFileClashStatus (an output the run must not write).
+[[noreturn]] void failOutputName(std::string_view name, std::string_view reason);
+// "QUORBEL: cannot write the screen to NAME: it is a file of the run", ended
+// with kFileClashStatus.
+[[noreturn]] void failScreenIsRunFile(std::string_view name);
+
 // Exit status of a run that ran out of memory.
 inline constexpr int kOutOfMemoryStatus = 9;
 // Prints "QUORBEL: out of memory for <what>" on standard error and ends the
@@ -46,6 +56,32 @@ struct FileIdentity {
 // The identity of the file of that name (a link is followed); false when
 // there is none or it cannot be looked up.
 bool identifyFile(std::string_view name, FileIdentity& identity);
+// The same for an open descriptor.
+bool identifyOpenFile(int fd, FileIdentity& identity);
+
+// Outputs put in place whole. An output is created under a temporary name
+// in the folder of its final name (".quorbel-N.tmp", N counted up past the
+// names that exist: runs at once on the same outputs each have their own)
+// and is renamed onto its final name by placeOutputs. A fatal stop
+// removes the temporaries, so every file of a final name stays as it was. A
+// final name that is a character device is written directly; one that is a
+// folder, a named pipe or a socket stops the run with kFileClashStatus.
+//
+// Opens a new output of this final name for writing; the descriptor.
+int createOutput(std::string_view finalName);
+// The name an output of this final name is written under: its temporary, or
+// the final name itself when it is written directly or was not created.
+std::string_view outputPath(std::string_view finalName);
+// Whether the output of this final name is written under a temporary.
+bool isPendingOutput(std::string_view finalName);
+// Removes the temporary of the output of this final name (if any) and the
+// file of the final name unless it is a device: the run leaves no such file.
+void discardOutput(std::string_view finalName);
+// Renames the temporaries onto their final names, in the order in which they
+// were created.
+void placeOutputs();
+// Removes every temporary (a run that ends without its outputs).
+void removeTemporaries();
 
 // A file written through a buffer. Every failure ends the run.
 class OutputFile {
@@ -55,7 +91,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  void create(std::string_view name);          // replaces an existing file
+  void create(std::string_view name);          // an output (createOutput), put in place at the end
   void attach(int fd, std::string_view name);  // an already open descriptor (the screen)
   bool isOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
@@ -112,7 +148,10 @@ class ByteFile {
   bool tryOpen(std::string_view name, FileIdentity& identity);
   void openForReading(std::string_view name);
   void openForUpdate(std::string_view name);  // reading and writing, kept as it is
-  void create(std::string_view name);         // replaces an existing file
+  void create(std::string_view name);         // an output (createOutput), put in place at the end
+  // An output created before, opened again under its temporary; messages
+  // name the final name.
+  void reopenOutput(std::string_view finalName, bool forUpdate);
   bool isOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
@@ -131,6 +170,7 @@ class ByteFile {
 
  private:
   void openWith(std::string_view name, int flags, FileOp op);
+  void openWith(std::string_view path, std::string_view shownName, int flags, FileOp op);
   int fd_ = -1;
   std::string name_;
 };
@@ -147,7 +187,7 @@ class SourceReader {
   // (a named pipe is not waited for). The file's identity is noted; when an
   // expected one is given (a later pass reading the same source), another
   // file, or the file changed, stops the run (read: "it changed during the
-  // assembly") before anything is read.
+  // assembly") before anything is read, and no more than its size is read.
   bool open(std::string_view name, const FileIdentity* expected = nullptr);
   // The identity noted when the file was opened.
   const FileIdentity& identity() const { return identity_; }
@@ -176,6 +216,7 @@ class SourceReader {
   size_t lineEndFrom(size_t from) const;
   int fd_ = -1;
   size_t pos_ = 0, end_ = 0;
+  int64_t left_ = -1;  // bytes the reader may still read; -1: no limit
   bool atEnd_ = false;
   bool skipLineFeed_ = false;
   bool lostCode_ = false;

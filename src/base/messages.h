@@ -62,4 +62,12 @@ inline constexpr const char* kErrorReadingBinary = "Error reading binary file ";
 inline constexpr const char* kErrorReadingInclude = "Error reading include file ";
 inline constexpr const char* kIncludeTooDeep = "Include nested too deeply";
 inline constexpr const char* kIncludeAlreadyRead = "Include file already being read ";
+
+// Files the run must not write (the reason of a failed create)
+inline constexpr const char* kIsTheSourceFile = "it is the source file";
+inline constexpr const char* kNotRegularFile = "it is not a regular file";
+// The reason of a failed read of a source that changed
+inline constexpr const char* kFileChanged = "it changed during the assembly";
+// The reason why the screen cannot be written to a file of the run
+inline constexpr const char* kScreenIsRunFile = "it is a file of the run";
 }  // namespace msg

@@ -8,7 +8,7 @@
 #include "base/file_io.h"
 
 // What a file is to the run.
-enum class FileRole : uint8_t { source, output, binary };
+enum class FileRole : uint8_t { source, output, binary, screen };
 
 // A file the run reads or writes, under the name it was first met by.
 struct RunFile {

@@ -3,18 +3,11 @@
 #include "base/assembler_state.h"
 #include "base/debug_lines.h"
 #include "base/error_report.h"
+#include "base/file_identity.h"
 #include "base/messages.h"
 #include "directives/named_files.h"
 
 namespace {
-
-// The name of an INCLUDE line: the operand, without the double quotes
-// around it.
-std::string_view unquoted(const Text& operand) {
-  std::string_view s = operand.view();
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
-  return s;
-}
 
 void reportInPasses1And2(std::string_view message, std::string_view name = {}) {
   if (state.pass.number != 0) reportError(message, name);
@@ -24,7 +17,7 @@ void reportInPasses1And2(std::string_view message, std::string_view name = {}) {
 
 void includeSource(const DirectiveWord&) {
   SourceStack& input = state.pass.input;
-  std::string_view name = unquoted(state.line.operandField);
+  std::string_view name = unquotedName(state.line.operandField.view());
   if (input.includeDepth() == kIncludeLevels) {
     reportInPasses1And2(msg::kIncludeTooDeep);
     return;
@@ -32,10 +25,12 @@ void includeSource(const DirectiveWord&) {
   SourceReader& file = input.nextReader();
   // The reader opens regular files only, and never waits for a pipe or a device.
   auto tryOpen = [&file](std::string_view path) { return file.open(path); };
-  if (!openNamedFile(name, unquoted(state.line.operandKey), tryOpen)) {
+  if (!openNamedFile(name, unquotedName(state.line.operandKey.view()), tryOpen)) {
     reportInPasses1And2(msg::kErrorReadingInclude, name);
     return;
   }
+  // An output read as a source would read what the run writes.
+  checkIncludedFile(file.name(), file.identity());
   // Reading a file again inside itself would never end.
   if (input.isBeingRead(file)) {
     file.close();

@@ -6,6 +6,13 @@
 #include <string>
 #include <string_view>
 
+// The name that a BIN or INCLUDE operand gives: the operand, without the
+// double quotes around it when it begins and ends with one.
+inline std::string_view unquotedName(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
 // The folder of the file that holds the line being processed: its name up to
 // its last "/" or "\", or empty.
 std::string_view currentFolder();

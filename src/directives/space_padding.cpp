@@ -109,7 +109,8 @@ void padBank(const DirectiveWord&) {
 }
 
 void includeBinary(const DirectiveWord&) {
-  std::string_view written = state.line.operandField.view();
+  std::string_view written = unquotedName(state.line.operandField.view());
+  std::string_view key = unquotedName(state.line.operandKey.view());
   BinaryFile* known = findBinaryFile(currentFolder(), written);
   int64_t size;
   ByteFile file;
@@ -119,11 +120,11 @@ void includeBinary(const DirectiveWord&) {
     // Pass 2 opens the name found before, and only that: a file that has
     // gone since is reported.
     FileIdentity found;
-    bool opened = known != nullptr ? file.tryOpen(known->resolved, found)
-                                   : openNamedFile(written, state.line.operandKey,
-                                                   [&](std::string_view path) { return file.tryOpen(path, found); });
+    bool opened = known != nullptr
+                      ? file.tryOpen(known->resolved, found)
+                      : openNamedFile(written, key, [&](std::string_view path) { return file.tryOpen(path, found); });
     if (!opened) {
-      reportError(msg::kErrorReadingBinary, state.line.operandKey);
+      reportError(msg::kErrorReadingBinary, written);
       return;
     }
     if (known == nullptr || !found.sameFileAs(known->identity)) checkBinaryInput(file.name(), found);

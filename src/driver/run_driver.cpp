@@ -1,5 +1,6 @@
 #include "driver/run_driver.h"
 
+#include <csignal>
 #include <new>
 #include <string>
 #include <string_view>
@@ -112,18 +113,20 @@ struct OutputRow {
   OutputStage stage;
   OutputFile RunState::*file;  // the open file of a runStart or pass2 row
   void (*writer)();            // the writer of a romImage or runEnd row
+  bool removedOnErrors;        // not put in place after a run with errors (unless K)
 };
 
 // In the order in which the files are checked and created.
 const OutputRow kOutputs[] = {
-    {&RunState::errorName, "err", nullptr, OutputStage::runStart, &RunState::errorLog, nullptr},
-    {&RunState::objectName, "obj", nullptr, OutputStage::pass2, &RunState::objectFile, nullptr},
-    {&RunState::romName, "smc", nullptr, OutputStage::romImage, nullptr, buildRomImage},
-    {&RunState::listingName, "lst", &RunState::optSaveListing, OutputStage::runStart, &RunState::listingFile, nullptr},
-    {&RunState::labelName, "lab", &RunState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile},
-    {&RunState::symbolName, "sym", &RunState::optSaveSymbols, OutputStage::runEnd, nullptr, writeSymbolFile},
+    {&RunState::errorName, "err", nullptr, OutputStage::runStart, &RunState::errorLog, nullptr, false},
+    {&RunState::objectName, "obj", nullptr, OutputStage::pass2, &RunState::objectFile, nullptr, true},
+    {&RunState::romName, "smc", nullptr, OutputStage::romImage, nullptr, buildRomImage, true},
+    {&RunState::listingName, "lst", &RunState::optSaveListing, OutputStage::runStart, &RunState::listingFile, nullptr,
+     false},
+    {&RunState::labelName, "lab", &RunState::optSaveLabels, OutputStage::runEnd, nullptr, writeLabelFile, false},
+    {&RunState::symbolName, "sym", &RunState::optSaveSymbols, OutputStage::runEnd, nullptr, writeSymbolFile, false},
     {&RunState::dependencyName, nullptr, &RunState::optSaveDependencies, OutputStage::runEnd, nullptr,
-     writeDependencyFile},
+     writeDependencyFile, false},
 };
 
 bool wanted(const OutputRow& row) { return row.option == nullptr || state.run.*row.option; }
@@ -192,8 +195,45 @@ void createOutputs(OutputStage stage) {
     } else {
       row.writer();
     }
-    noteRunFile(name, FileRole::output);
+    noteOutputFile(name);
   }
+}
+
+// The end of a run that completed (status 0 or 1): after errors the object
+// file and the ROM image are removed unless K keeps them; every final name
+// is checked again, then the outputs are put in place in the order of their
+// creation.
+void finishOutputs(int status) {
+  if (status != 0 && !state.run.optKeepOnErrors)
+    for (const OutputRow& row : kOutputs)
+      if (row.removedOnErrors) discardOutput(state.run.*row.name);
+  for (const OutputRow& row : kOutputs)
+    if (wanted(row) && isPendingOutput(state.run.*row.name)) checkOutputName(state.run.*row.name);
+  placeOutputs();
+}
+
+// Standard output that is a file of the run (the source or an output's
+// final name) would be written over by the screen: the run stops before
+// anything is written, the banner included. Inputs found later to be it
+// stop the run the same way (file_identity).
+void checkScreen() {
+  FileIdentity screen;
+  if (!identifyOpenFile(1, screen) || screen.characterDevice) return;
+  auto check = [&screen](const std::string& name) {
+    FileIdentity id;
+    if (identifyFile(name, id) && id.sameFileAs(screen)) failScreenClash(name);
+  };
+  check(state.run.sourceName);
+  for (const OutputRow& row : kOutputs)
+    if (wanted(row)) check(state.run.*row.name);
+  noteScreenFile(screen, "standard output");
+}
+
+// The source read by a pass must be the file that pass 0 found, unchanged.
+// One that cannot be looked up is left to the next pass's open.
+void checkSourceUnchanged() {
+  FileIdentity now;
+  if (identifyFile(state.run.sourceName, now) && now != state.run.sourceIdentity) failChangedFile(state.run.sourceName);
 }
 
 void closeOutputs(OutputStage stage) {
@@ -217,6 +257,7 @@ void writeSummary() {
 int endForUnreadableSource() {
   reportError(msg::kUnableToReadSource);
   closeOutputs(OutputStage::runStart);
+  finishOutputs(1);
   state.run.screen.flush();
   return 1;
 }
@@ -333,6 +374,8 @@ void deriveOutputNames() {
 
 int runAssembler(int argc, const char* const* argv) {
   std::set_new_handler(outOfMemory);
+  // A file-size limit is a failed write (EFBIG), not the end of the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   resetAssemblerState();
   state.run.screen.attach(1, "standard output");
 
@@ -355,6 +398,7 @@ int runAssembler(int argc, const char* const* argv) {
     state.run.sourceName.append(".asm");
   deriveOutputNames();
   noteRunFile(state.run.sourceName, FileRole::source);
+  checkScreen();
   createOutputs(OutputStage::runStart);
 
   createLabelTable();
@@ -369,6 +413,7 @@ int runAssembler(int argc, const char* const* argv) {
     announce(passText, false);
     if (pass == 2) createOutputs(OutputStage::pass2);
     if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
+    checkSourceUnchanged();
     // Pass 1 keeps a record of each line; pass 0 has counted them.
     if (pass == 0) state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
     if (pass == 2) {
@@ -387,6 +432,7 @@ int runAssembler(int argc, const char* const* argv) {
 
   closeOutputs(OutputStage::runStart);
   createOutputs(OutputStage::runEnd);
+  finishOutputs(status);
   releaseLabelTable();
   state.run.screen.flush();
   return status;

@@ -41,7 +41,7 @@ void buildRomImage() {
   block[kResetVectorOffset + 1] = 0x80;
 
   ByteFile object;
-  object.openForUpdate(state.run.objectName);
+  object.reopenOutput(state.run.objectName, true);
   int64_t size = object.size();
 
   // Padding to whole banks; a file already of whole banks gains one more.
@@ -65,7 +65,7 @@ void buildRomImage() {
   if (state.run.optSetChecksum) writeChecksum(object, size + static_cast<int64_t>(kBank - from));
   object.close();
 
-  object.openForReading(state.run.objectName);
+  object.reopenOutput(state.run.objectName, false);
   int64_t padded = object.size();
 
   ByteFile rom;

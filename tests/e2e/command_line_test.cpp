@@ -243,11 +243,11 @@ TEST(CommandLine, IncludeFolders) {
       // Absolute names are not searched for in the include folders.
       {"inc1/e.bin", "E"},
   };
-  const std::string missing = "ERROR in line 5: Error reading binary file /E.BIN";
+  const std::string missing = "ERROR in line 5: Error reading binary file /e.bin";
   RunCase c{"include folders",
             inputs,
             "",
-            {"--include-dir=inc1", "src/prog.asm", "--include-dir=inc2/"},
+            {"-k", "--include-dir=inc1", "src/prog.asm", "--include-dir=inc2/"},
             1,
             {{"src/prog.err", logOf(8, 0, {missing}, {missing}, "008000-008005")},
              {"src/prog.obj", object},
@@ -280,7 +280,8 @@ TEST(CommandLine, DependencyFileReadBackByMake) {
   dir.write("my gfx/tiles.bin", "T");
   dir.write("lib/hw.inc", " DCB 1\r\n INCLUDE hw.inc\r\n BIN more.bin\r\n");
   dir.write("lib/more.bin", "M");
-  RunResult r = runQuorbel(dir.path(), {"--deps=first.d", "--include-dir=my gfx", "prog", "--include-dir=lib",
+  // K keeps the image of the run with errors, for make to compare with.
+  RunResult r = runQuorbel(dir.path(), {"-k", "--deps=first.d", "--include-dir=my gfx", "prog", "--include-dir=lib",
                                         "--deps=prog.d", "--output=rom.sfc"});
   EXPECT_EQ(r.status, 1) << r.out;  // missing.bin, and the self-including files
   EXPECT_FALSE(dir.exists("first.d"));

@@ -137,7 +137,7 @@ TEST(DirectivesEndToEnd, ListingOfTheDirectives) {
             " DCW L,W-$20000\r\n"
             " DCW P\r\n"
             " DCW B\r\n");
-  RunResult r = runQuorbel(dir.path(), {"-l", "prog"});
+  RunResult r = runQuorbel(dir.path(), {"-lk", "prog"});
   ASSERT_EQ(r.status, 1);  // pass 2 reported the undefined P and B
   const std::vector<std::string> listing = {
       "     1 00FFF8                                ORG    $FFF8           ",

@@ -1,7 +1,7 @@
 // Output files that cannot be created, written or reopened end the run at
 // once with "QUORBEL: cannot <operation> <file>: <reason>" on standard error
-// and the exit status of the operation (2 create, 3 open, 5 write); nothing
-// is written after it, and the files written before it stay.
+// and the exit status of the operation (2 create, 3 open, 5 write); no
+// output is put in place, and the files of the final names stay as they were.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,11 @@ const char* const kOutputs[] = {"prog.err", "prog.lst", "prog.obj", "prog.smc", 
 enum class Fault {
   devFull,         // a link to /dev/full
   folderInWay,     // a folder of that name
-  missingFolder,   // a link into a folder that does not exist
   readOnlyFolder,  // the folder is read-only; the other outputs exist and may be replaced
-  readOnlyFile,    // the file exists and is read-only
   noPermissions,   // created with no permission at all (mask 0777), so it cannot be reopened
 };
 
-bool needsUnprivilegedUser(Fault f) {
-  return f == Fault::readOnlyFolder || f == Fault::readOnlyFile || f == Fault::noPermissions;
-}
+bool needsUnprivilegedUser(Fault f) { return f == Fault::readOnlyFolder || f == Fault::noPermissions; }
 
 // What a file that the test lays out holds before the run.
 const std::string kOld = "old";
@@ -48,7 +45,6 @@ void makeFault(const TempDir& dir, const std::string& target, Fault fault) {
   switch (fault) {
     case Fault::devFull: ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0); break;
     case Fault::folderInWay: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
-    case Fault::missingFolder: ASSERT_EQ(::symlink((dir.file("gone") + "/" + target).c_str(), path.c_str()), 0); break;
     case Fault::readOnlyFolder:
       for (const char* other : kOutputs) {
         if (other == target) continue;
@@ -56,11 +52,6 @@ void makeFault(const TempDir& dir, const std::string& target, Fault fault) {
         ASSERT_EQ(::chmod(dir.file(other).c_str(), 0666), 0);
       }
       ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-      break;
-    case Fault::readOnlyFile:
-      dir.write(target, kOld);
-      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
       break;
     case Fault::noPermissions: ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0); break;
   }
@@ -72,8 +63,7 @@ struct FaultCase {
   int status;
   const char* op;
   int errorNumber;
-  std::string screenEnd;            // how the screen output ends
-  std::vector<const char*> absent;  // outputs the run does not make (laid out ones: not touched)
+  std::string screenEnd;  // how the screen output ends
   const char* source = kProgram;
 };
 
@@ -86,35 +76,22 @@ TEST(FileFaults, UnwritableOutputs) {
   const char *err = "prog.err", *lst = "prog.lst", *obj = "prog.obj", *smc = "prog.smc", *lab = "prog.lab";
   // clang-format off
   const FaultCase cases[] = {
-      {err, Fault::devFull,        kWrite,  "write",  ENOSPC, range,  {lab}},
-      {err, Fault::folderInWay,    kCreate, "create", EISDIR, banner, {lst, obj, smc, lab}},
-      {err, Fault::missingFolder,  kCreate, "create", ENOENT, banner, {lst, obj, smc, lab}},
-      {err, Fault::readOnlyFolder, kCreate, "create", EACCES, banner, {err, lst, obj, smc, lab}},
-      {err, Fault::readOnlyFile,   kCreate, "create", EACCES, banner, {lst, obj, smc, lab}},
-      {lst, Fault::devFull,        kWrite,  "write",  ENOSPC, range,  {lab}},
-      {lst, Fault::folderInWay,    kCreate, "create", EISDIR, banner, {obj, smc, lab}},
-      {lst, Fault::missingFolder,  kCreate, "create", ENOENT, banner, {obj, smc, lab}},
-      {lst, Fault::readOnlyFolder, kCreate, "create", EACCES, banner, {lst, obj, smc, lab}},
-      {lst, Fault::readOnlyFile,   kCreate, "create", EACCES, banner, {obj, smc, lab}},
-      {obj, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2,  {smc, lab}},
+      {err, Fault::devFull,        kWrite,  "write",  ENOSPC, range},
+      {err, Fault::folderInWay,    kCreate, "create", EISDIR, banner},
+      // A read-only folder takes no temporary: the first output fails.
+      {err, Fault::readOnlyFolder, kCreate, "create", EACCES, banner},
+      {lst, Fault::devFull,        kWrite,  "write",  ENOSPC, range},
+      {lst, Fault::folderInWay,    kCreate, "create", EISDIR, banner},
+      {obj, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2},
       // Nothing is written to the object in pass 2: the padding of the ROM
       // image builder is the first write that fails.
-      {obj, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2,  {smc, lab}, ""},
-      {obj, Fault::folderInWay,    kCreate, "create", EISDIR, pass2,  {smc, lab}},
-      {obj, Fault::missingFolder,  kCreate, "create", ENOENT, pass2,  {smc, lab}},
-      {obj, Fault::readOnlyFolder, kCreate, "create", EACCES, pass2,  {obj, smc, lab}},
-      {obj, Fault::readOnlyFile,   kCreate, "create", EACCES, pass2,  {smc, lab}},
-      {obj, Fault::noPermissions,  kOpen,   "open",   EACCES, pass2,  {smc, lab}},
-      {smc, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2,  {lab}},
-      {smc, Fault::folderInWay,    kCreate, "create", EISDIR, pass2,  {lab}},
-      {smc, Fault::missingFolder,  kCreate, "create", ENOENT, pass2,  {lab}},
-      {smc, Fault::readOnlyFolder, kCreate, "create", EACCES, pass2,  {smc, lab}},
-      {smc, Fault::readOnlyFile,   kCreate, "create", EACCES, pass2,  {lab}},
-      {lab, Fault::devFull,        kWrite,  "write",  ENOSPC, range,  {}},
-      {lab, Fault::folderInWay,    kCreate, "create", EISDIR, range,  {}},
-      {lab, Fault::missingFolder,  kCreate, "create", ENOENT, range,  {}},
-      {lab, Fault::readOnlyFolder, kCreate, "create", EACCES, range,  {lab}},
-      {lab, Fault::readOnlyFile,   kCreate, "create", EACCES, range,  {}},
+      {obj, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2, ""},
+      {obj, Fault::folderInWay,    kCreate, "create", EISDIR, pass2},
+      {obj, Fault::noPermissions,  kOpen,   "open",   EACCES, pass2},
+      {smc, Fault::devFull,        kWrite,  "write",  ENOSPC, pass2},
+      {smc, Fault::folderInWay,    kCreate, "create", EISDIR, pass2},
+      {lab, Fault::devFull,        kWrite,  "write",  ENOSPC, range},
+      {lab, Fault::folderInWay,    kCreate, "create", EISDIR, range},
   };
   // clang-format on
   int skipped = 0;
@@ -142,38 +119,54 @@ TEST(FileFaults, UnwritableOutputs) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line on standard error";
     ASSERT_GE(r.out.size(), c.screenEnd.size());
     EXPECT_EQ(r.out.substr(r.out.size() - c.screenEnd.size()), c.screenEnd);
-    for (const char* name : c.absent) {
-      if (c.fault == Fault::readOnlyFolder && name != c.target)
-        EXPECT_EQ(dir.read(name), kOld) << name << " was replaced after the failure";
-      else
-        EXPECT_FALSE(dir.exists(name)) << name;
+    // The stop puts no output in place: what was laid out stays as it was,
+    // nothing else is left (no temporary either).
+    Files expected = {{"prog.asm", c.source}};
+    if (c.fault == Fault::readOnlyFolder)
+      for (const char* other : kOutputs)
+        if (other != c.target) expected[other] = kOld;
+    if (c.fault == Fault::folderInWay) {
+      EXPECT_TRUE(std::filesystem::is_directory(dir.file(c.target)));
+      std::filesystem::remove(dir.file(c.target));
     }
-    if (c.fault == Fault::readOnlyFile) {
-      EXPECT_EQ(dir.read(c.target), kOld);
-    }
-    EXPECT_EQ(dir.read("prog.asm"), c.source);
-    // When the error log was made, it holds what the screen showed, nothing lost.
-    if (c.target != err && c.target != lst) {
-      std::string log = dir.read("prog.err");
-      EXPECT_EQ(log.rfind("Pass 0", 0), 0u) << log;
-      EXPECT_NE(r.out.find(log), std::string::npos) << "screen:\n" << r.out << "\nlog:\n" << log;
-    }
+    if (c.fault == Fault::devFull) std::filesystem::remove(dir.file(c.target));
+    expectFolderHolds(dir.path(), expected);
   }
   if (skipped > 0) GTEST_SKIP() << skipped << " cases need a user without root's rights";
 }
 
-// The error log and the listing file hold what was written before the
-// failure: here up to the pass text of pass 2.
-TEST(FileFaults, FilesWrittenBeforeAFailureStay) {
+// A final name is replaced whole, not written through: a link into a folder
+// that does not exist and a read-only file are no failures.
+TEST(FileFaults, FinalNamesAreReplacedNotFollowed) {
+  TempDir dir;
+  dir.write("prog.asm", kProgram);
+  ASSERT_EQ(::symlink(dir.file("gone/prog.smc").c_str(), dir.file("prog.smc").c_str()), 0);
+  dir.write("prog.obj", kOld);
+  ASSERT_EQ(::chmod(dir.file("prog.obj").c_str(), 0444), 0);
+  RunResult r = runQuorbel(dir.path(), {"prog.asm"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string object = dir.read("prog.obj");
+  EXPECT_EQ(object.size(), 32768u);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("prog.smc")));
+  EXPECT_EQ(dir.read("prog.smc"), object.empty() ? "" : std::string("\x04\0\0", 3) + std::string(509, '\0') + object);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
+}
+
+// A fatal stop leaves every file of a final name as it was before the run,
+// byte for byte, however far the run got: here up to the ROM image.
+TEST(FileFaults, FilesBeforeTheRunStayAfterAStop) {
   TempDir dir;
   dir.write("prog.asm", " NOP\r\n");
+  for (const char* name : {"prog.err", "prog.lst", "prog.obj"}) dir.write(name, std::string("old ") + name);
   ASSERT_EQ(::mkdir(dir.file("prog.smc").c_str(), 0755), 0);
   RunResult r = runQuorbel(dir.path(), {"-l", "prog"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(dir.read("prog.err"),
-            "Pass 0: 1 Lines, 0 Errors, 0 Labels\r\nPass 1: 1 Lines, 0 Errors, 0 Labels\r\nPass 2");
-  EXPECT_EQ(dir.read("prog.lst"), "     1 008000  EA                            NOP                    \r\n");
-  EXPECT_EQ(hexOf(dir.read("prog.obj").substr(0, 1)), "EA");
+  EXPECT_EQ(errorLine(r), std::string("QUORBEL: cannot create prog.smc: ") + std::strerror(EISDIR));
+  ::rmdir(dir.file("prog.smc").c_str());
+  expectFolderHolds(dir.path(), {{"prog.asm", " NOP\r\n"},
+                                 {"prog.err", "old prog.err"},
+                                 {"prog.lst", "old prog.lst"},
+                                 {"prog.obj", "old prog.obj"}});
 }
 
 TEST(FileFaults, OutputInsideAMissingFolder) {

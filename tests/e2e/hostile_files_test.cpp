@@ -66,7 +66,7 @@ TEST(HostileFiles, BinThatIsNoRegularFile) {
     TempDir dir;
     dir.write("prog.asm", " BIN GFX.BIN\r\nAFTER NOP\r\n");
     make(dir, "GFX.BIN", c.kind);
-    RunResult r = runQuorbel(dir.path(), {"prog.asm"}, withAlarm);
+    RunResult r = runQuorbel(dir.path(), {"-k", "prog.asm"}, withAlarm);
     ASSERT_NE(r.status, kAlarmStatus) << "the run waited";
     EXPECT_EQ(r.status, 1) << r.err;  // pass 2 reported the BIN line
     EXPECT_EQ(dir.read("prog.err"), logOf(2, 1, {kBinUnreadable}, {kBinUnreadable}, "008000-008001"));
@@ -151,15 +151,43 @@ TEST(HostileFiles, SourceChangedBetweenPasses) {
       EXPECT_EQ(log, stopped + "ERROR in line 0: Unable to read source file\r\n");
     } else {
       EXPECT_EQ(r.err, "QUORBEL: cannot read prog.asm: it changed during the assembly\n");
-      EXPECT_EQ(log, stopped);
+      EXPECT_FALSE(dir.exists("prog.err"));  // the log of the stopped run is not put in place
     }
-    // Left on disk: the listing (written in pass 2 only) empty, the object
-    // created at the start of pass 2 and empty, nothing else.
-    EXPECT_EQ(dir.read("prog.lst"), "");
-    EXPECT_EQ(dir.exists("prog.obj"), c.pass == 2);
-    EXPECT_EQ(dir.read("prog.obj"), "");
+    // Left on disk: after a fatal stop nothing but what was there; a source
+    // gone is a run with errors: the error log and the listing (empty).
+    std::vector<std::string> names;
+    for (const auto& [name, content] : filesBelow(dir.path())) names.push_back(name);
+    if (c.status == 1) {
+      EXPECT_EQ(names, (std::vector<std::string>{"prog.err", "prog.lst"}));
+      EXPECT_EQ(dir.read("prog.lst"), "");
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"prog.asm"});
+    }
+  }
+}
+
+// Passes 1 and 2 read no more of the source than pass 0 found, and the
+// source is checked again at the end of every pass: a line appended while a
+// pass reads it stops the run before another pass or any output.
+TEST(HostileFiles, SourceGrowingWhileAPassReadsIt) {
+  const std::string source = "START NOP\r\n BRA START\r\n";
+  const std::vector<TracedOperation> trace = cleanTrace(source, {"prog.asm"});
+  for (int pass = 0; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    TempDir dir;
+    dir.write("prog.asm", source);
+    // Right after the pass's first read of the source.
+    // Pass 0 reads up to the end of the file (a read that gives 0); the
+    // later passes stop at pass 0's size without that read.
+    const int firstReads[] = {1, 3, 4};
+    long at = findOperation(trace, "read", "prog.asm", firstReads[pass]) + 1;
+    ASSERT_GT(at, 1);
+    RunResult r = runWithHook(dir, {"prog.asm"}, at, "printf ' DCB 1\\r\\n' >> prog.asm");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "QUORBEL: cannot read prog.asm: it changed during the assembly\n");
+    EXPECT_FALSE(dir.exists("prog.err"));
+    EXPECT_FALSE(dir.exists("prog.obj"));
     EXPECT_FALSE(dir.exists("prog.smc"));
-    EXPECT_FALSE(dir.exists("prog.lab"));
   }
 }
 
@@ -172,7 +200,7 @@ TEST(HostileFiles, BinFileThatVanishesBetweenPasses) {
   TempDir dir;
   dir.write("prog.asm", source);
   dir.write("GFX.BIN", std::string(100, 'x'));
-  RunResult r = runWithHook(dir, {"prog.asm"}, at, "rm GFX.BIN");
+  RunResult r = runWithHook(dir, {"-k", "prog.asm"}, at, "rm GFX.BIN");
   EXPECT_EQ(r.status, 1) << r.err;  // pass 2 reported the BIN line
   std::string log = dir.read("prog.err");
   EXPECT_NE(log.find("Pass 1: 2 Lines, 0 Errors, 1 Labels\r\n"), std::string::npos) << log;
@@ -216,11 +244,12 @@ TEST(HostileFiles, BinFileOpenedOncePerNameAndPass) {
 // followed.
 TEST(HostileFiles, RomImageCopiesTheMeasuredSize) {
   const std::string source = " NOP\r\n";
-  long at = findOperation(cleanTrace(source, {"prog.asm"}), "read", "prog.obj");
+  // The object is written under its temporary, the second output created.
+  long at = findOperation(cleanTrace(source, {"prog.asm"}), "read", ".quorbel-2.tmp");
   ASSERT_NE(at, 0);
   TempDir dir;
   dir.write("prog.asm", source);
-  RunResult r = runWithHook(dir, {"prog.asm"}, at, "head -c 1048576 /dev/zero >> prog.obj");
+  RunResult r = runWithHook(dir, {"prog.asm"}, at, "head -c 1048576 /dev/zero >> .quorbel-2.tmp");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string obj = dir.read("prog.obj"), smc = dir.read("prog.smc");
   ASSERT_EQ(obj.size(), 32768u + 1048576u);
@@ -229,43 +258,34 @@ TEST(HostileFiles, RomImageCopiesTheMeasuredSize) {
 }
 
 // A disk that fills partway through a file: the file size limit (ulimit -f)
-// with SIGXFSZ ignored makes the write that crosses it short and the next
-// one fail with EFBIG. The file holds what fitted; nothing comes after it.
+// makes the write that crosses it short and the next one fail with EFBIG
+// (the assembler ignores SIGXFSZ itself). No output is put in place: the
+// folder holds what it held before.
 TEST(HostileFiles, DiskFillsPartwayThroughAFile) {
   struct FillCase {
     const char* name;
     const char* source;
     rlim_t limit;
     const char* full;  // the file that fills
-    std::vector<const char*> absent;
   };
   const FillCase cases[] = {
-      {"object", " DSB 30000\r\n DSB 30000\r\n NOP\r\n", 40000, "prog.obj", {"prog.smc"}},
-      {"ROM image", " NOP\r\n", 33000, "prog.smc", {}},
+      {"object", " DSB 30000\r\n DSB 30000\r\n NOP\r\n", 40000, "prog.obj"},
+      {"ROM image", " NOP\r\n", 33000, "prog.smc"},
   };
   for (const FillCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("prog.asm", c.source);
     rlim_t limit = c.limit;
+    dir.write("prog.obj", "the object before");
     RunResult r = runQuorbel(dir.path(), {"prog.asm"}, [limit] {
       rlimit rl{limit, limit};
-      return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
+      return ::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
     });
     ASSERT_NE(r.status, 122) << "the limit could not be set";
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.err, std::string("QUORBEL: cannot write ") + c.full + ": " + std::strerror(EFBIG) + "\n");
-    EXPECT_EQ(dir.read(c.full).size(), c.limit);
-    for (const char* name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
-    std::string lines = std::to_string(crlfLines(c.source).size());
-    EXPECT_EQ(dir.read("prog.err"), "Pass 0: " + lines + " Lines, 0 Errors, 0 Labels\r\nPass 1: " + lines +
-                                        " Lines, 0 Errors, 0 Labels\r\nPass 2");
-    if (std::string(c.full) == "prog.smc") {
-      EXPECT_EQ(dir.read("prog.obj").size(), 32768u);
-      EXPECT_EQ(dir.read("prog.smc").substr(512), dir.read("prog.obj").substr(0, c.limit - 512));
-    } else {
-      EXPECT_EQ(dir.read("prog.obj"), std::string(c.limit, '\0'));
-    }
+    expectFolderHolds(dir.path(), {{"prog.asm", c.source}, {"prog.obj", "the object before"}});
   }
 }
 

@@ -331,7 +331,7 @@ TEST(Include, PipesAndDevicesAreNotRead) {
   const std::string source = " INCLUDE pipe\r\n INCLUDE /dev/zero\r\n NOP\r\n";
   dir.write("prog.asm", source);
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
-  RunResult r = runQuorbel(dir.path(), {"prog"});
+  RunResult r = runQuorbel(dir.path(), {"-k", "prog"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> errors = {errorAt(1, kCannotOpen + "pipe"), errorAt(2, kCannotOpen + "/dev/zero")};
@@ -350,9 +350,9 @@ TEST(Include, ReadFailureIsFatal) {
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(errorLine(r), "QUORBEL: cannot read /proc/self/mem: Input/output error");
   EXPECT_EQ(r.out, kBanner + "Pass 0");
-  EXPECT_EQ(dir.read("prog.err"), "Pass 0");
+  // The stop puts no output in place.
   Files found = filesBelow(dir.path());
-  EXPECT_EQ(found.size(), 2u) << "prog.asm and prog.err only";
+  EXPECT_EQ(found.size(), 1u) << "prog.asm only";
 }
 
 }  // namespace

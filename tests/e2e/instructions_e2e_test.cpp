@@ -106,7 +106,7 @@ TEST(InstructionsEndToEnd, ForwardOperandWidthBetweenPasses) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("fwd.asm", c.source);
-    RunResult r = runQuorbel(dir.path(), {"fwd.asm"});
+    RunResult r = runQuorbel(dir.path(), {"-k", "fwd.asm"});
     ASSERT_EQ(r.status, c.errors.empty() ? 0 : 1);
     std::string expected = bytesOf(c.object);
     std::string object = dir.read("fwd.obj");

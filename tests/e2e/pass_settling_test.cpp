@@ -50,7 +50,7 @@ TEST(PassSettling, BytesAndLabelsStayAsBefore) {
   // value (FWD moved from $8005 to $8004) and the label keeps its pass-2 value.
   TempDir dir;
   dir.write("prog.asm", " BRA FWD\r\n LDA ZP\r\nFWD NOP\r\nZP EQU $10\r\n");
-  RunResult r = runQuorbel(dir.path(), {"-$", "prog.asm"});
+  RunResult r = runQuorbel(dir.path(), {"-$k", "prog.asm"});
   ASSERT_EQ(r.status, 1);  // pass 2 reported the moved label
   std::string object = dir.read("prog.obj");
   ASSERT_GE(object.size(), 5u);

@@ -34,7 +34,7 @@ TEST(RobustnessFaults, BinFileThatCannotBeOpened) {
   dir.write("GFX.BIN", std::string(100, 'x'));
   ASSERT_EQ(::chmod(dir.file("GFX.BIN").c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-  RunResult r = runUnprivileged(dir.path(), {"prog.asm"});
+  RunResult r = runUnprivileged(dir.path(), {"-k", "prog.asm"});
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(r.status, 1) << r.err;  // pass 2 reported the file
   EXPECT_EQ(dir.read("prog.err"), logOf(2, 1, {kBinUnreadable}, {kBinUnreadable}, "008000-008001"));

@@ -69,7 +69,7 @@ TEST(RobustnessInput, LabelsOf18And300Characters) {
                        "LAAAAAAAAAAAAAAAAAX NOP\r\n"  // the same first 18 characters
                        " DCW " +
                        name18 + "X," + name300.substr(0, 40) + "\r\n";
-  Assembled a = assemble(source, {"-$", "prog.asm"});
+  Assembled a = assemble(source, {"-$k", "prog.asm"});
   expectCompleted(a);
   // The 300-character line is cut at 255: the label alone, no NOP.
   EXPECT_EQ(pass2Errors(a.log), (std::vector<std::string>{"ERROR in line 2: Line too long, cut at 255 characters",
@@ -156,7 +156,7 @@ TEST(RobustnessInput, DirectivesWithEmptyHugeAndNegativeOperands) {
   };
   for (const DirectiveCase& c : cases) {
     SCOPED_TRACE(c.source.substr(0, 60));
-    Assembled a = assemble(c.source);
+    Assembled a = assemble(c.source, {"-k", "prog.asm"});
     expectCompleted(a);
     std::vector<std::string> expected;
     for (const std::string& m : c.errors) expected.push_back("ERROR in line 1: " + m);
@@ -208,8 +208,12 @@ TEST(RobustnessInput, FuzzRegressions) {
     EXPECT_EQ(r.status, pass2Errors(dir.read("in.err")).empty() ? 0 : 1) << r.err;
     EXPECT_EQ(r.err, "");
     std::string obj = dir.read("in.obj"), smc = dir.read("in.smc");
+    // After errors both are gone, unless the option word kept them.
+    if (r.status == 0) {
+      EXPECT_FALSE(obj.empty());
+    }
     EXPECT_EQ(obj.size() % 32768, 0u);
-    EXPECT_EQ(smc.size(), obj.size() + 512);
+    EXPECT_EQ(smc.size(), obj.empty() ? 0 : obj.size() + 512);
   }
 }
 

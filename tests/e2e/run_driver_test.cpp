@@ -159,7 +159,7 @@ TEST(RunDriver, OptionArgumentWithoutSourceName) {
 TEST(RunDriver, PassTextsSummariesAndErrorLog) {
   TempDir dir;
   dir.write("prog.asm", "START NOP\r\nW DCW UNDEF\r\n DCB 300\r\n");
-  RunResult r = runQuorbel(dir.path(), {"prog"});
+  RunResult r = runQuorbel(dir.path(), {"-k", "prog"});
   EXPECT_EQ(r.status, 1);  // pass 2 reported errors
   const std::string log =
       "Pass 0: 3 Lines, 0 Errors, 0 Labels\r\n"
@@ -297,7 +297,7 @@ TEST(RunDriver, SourceText) {
   ASSERT_EQ(line255.size(), 255u);
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Assembled a = assemble(c.source, {"-$", "prog.asm"});
+    Assembled a = assemble(c.source, {"-$k", "prog.asm"});
     expectCompleted(a);
     std::string lines = std::to_string(c.lines) + " Lines, " + std::to_string(c.errors.size()) + " Errors";
     EXPECT_EQ(passSummary(a.log, 2).substr(0, lines.size()), lines);
@@ -363,7 +363,7 @@ TEST(RunDriver, UnreadableSource) {
 TEST(RunDriver, EveryOutputFileOfAProgram) {
   TempDir dir;
   dir.write("layout.asm", readFixture("driver/layout.asm"));
-  RunResult r = runQuorbel(dir.path(), {"-l$", "layout"});
+  RunResult r = runQuorbel(dir.path(), {"-l$k", "layout"});
   EXPECT_EQ(r.status, 1);  // pass 2 reported the DCB 300
   EXPECT_EQ(dir.read("layout.lst"), readFixture("driver/layout.lst"));
   EXPECT_EQ(dir.read("layout.err"), readFixture("driver/layout.err"));

@@ -15,7 +15,7 @@ TEST(SourceProtection, OutputNamedLikeTheSourceIsRefused) {
     dir.write(name, " NOP\r\n");
     RunResult r = runQuorbel(dir.path(), {name});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, std::string("QUORBEL: cannot create ") + name + ": it is the same file as " + name + "\n");
+    EXPECT_EQ(r.err, std::string("QUORBEL: cannot create ") + name + ": it is the source file\n");
     EXPECT_EQ(dir.read(name), " NOP\r\n");
   }
 }

@@ -333,8 +333,8 @@ TEST(SymbolFile, FailuresEndTheRun) {
     RunResult r = runQuorbel(dir.path(), {"-$d", "prog"});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), c.message);
-    // The label file comes first and is complete.
-    EXPECT_EQ(dir.read("prog.lab"), "LOOP             = 0008000\r\n");
+    // The label file, written first, is not put in place after the stop.
+    EXPECT_FALSE(dir.exists("prog.lab"));
   }
 }
 
@@ -344,8 +344,7 @@ TEST(SymbolFile, NeverOverwritesTheSource) {
   dir.write("prog.sym", "LOOP NOP\r\n");
   RunResult r = runQuorbel(dir.path(), {"-d", "prog.sym"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")),
-            "QUORBEL: cannot create prog.sym: it is the same file as prog.sym");
+  EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), "QUORBEL: cannot create prog.sym: it is the source file");
   EXPECT_EQ(dir.read("prog.sym"), "LOOP NOP\r\n");
   EXPECT_EQ(runQuorbel(dir.path(), {"prog.sym"}).status, 0) << "without D the name is free";
 }

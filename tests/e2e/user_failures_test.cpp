@@ -139,7 +139,7 @@ TEST(UserFailures, CommandLine) {
 TEST(UserFailures, BinBesideTheSource) {
   const std::string source = " BIN font.bin\r\n NOP\r\n";
   const std::string log = logOf(2, 0, {}, {}, "008000-008004");
-  const std::string missing = errorAt(1, "Error reading binary file FONT.BIN");
+  const std::string missing = errorAt(1, "Error reading binary file font.bin");
   const RunCase cases[] = {
       {"in the source's folder",
        {{"msg/msg.asm", source}, {"msg/font.bin", "abc"}},
@@ -183,8 +183,8 @@ TEST(UserFailures, BinBesideTheSource) {
        {"msg/msg.asm"},
        1,
        outputsOf("msg/msg.",
-                 logOf(2, 0, {errorAt(1, "Error reading binary file \\FONT.BIN")},
-                       {errorAt(1, "Error reading binary file \\FONT.BIN")}, "008000-008001"),
+                 logOf(2, 0, {errorAt(1, "Error reading binary file \\font.bin")},
+                       {errorAt(1, "Error reading binary file \\font.bin")}, "008000-008001"),
                  "EA"),
        ""},
   };

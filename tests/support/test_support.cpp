@@ -214,7 +214,14 @@ void checkRun(const RunCase& c) {
     EXPECT_EQ(r.out, kBanner + c.screen);
   }
   Files expected = c.inputs;
-  for (const auto& [path, content] : c.outputs) expected[path] = content;
+  // A run with errors leaves no object file or ROM image, unless option K.
+  bool keep = false;
+  for (const std::string& a : c.args)
+    if (!a.empty() && a[0] == '-' && a.find_first_of("kK") != std::string::npos) keep = true;
+  for (const auto& [path, content] : c.outputs) {
+    bool dropped = path.size() > 4 && (path.ends_with(".obj") || path.ends_with(".smc"));
+    if (c.status != 1 || keep || !dropped) expected[path] = content;
+  }
   expectFolderHolds(dir.path(), expected);
 }
 
@@ -268,6 +275,8 @@ Assembled assemble(const TempDir& dir, const std::string& source, const std::vec
   dir.write("prog.asm", source);
   Assembled a;
   a.run = runQuorbel(dir.path(), args);
+  for (const std::string& word : args)
+    if (!word.empty() && word[0] == '-' && word.find_first_of("kK") != std::string::npos) a.kept = true;
   a.log = dir.read("prog.err");
   a.lst = dir.read("prog.lst");
   a.obj = dir.read("prog.obj");
@@ -282,12 +291,18 @@ Assembled assemble(const std::string& source, const std::vector<std::string>& ar
 }
 
 void expectCompleted(const Assembled& a) {
-  EXPECT_EQ(a.run.status, pass2Errors(a.log).empty() ? 0 : 1);
+  bool errors = !pass2Errors(a.log).empty();
+  EXPECT_EQ(a.run.status, errors ? 1 : 0);
   EXPECT_EQ(a.run.err, "");
-  EXPECT_FALSE(a.obj.empty());
-  EXPECT_EQ(a.obj.size() % 32768, 0u);
-  EXPECT_EQ(a.smc.size(), a.obj.size() + 512);
-  EXPECT_EQ(a.smc.compare(512, std::string::npos, a.obj), 0);
+  if (errors && !a.kept) {
+    // No object file or ROM image after errors (option K not given).
+    EXPECT_TRUE(a.obj.empty() && a.smc.empty());
+  } else {
+    EXPECT_FALSE(a.obj.empty());
+    EXPECT_EQ(a.obj.size() % 32768, 0u);
+    EXPECT_EQ(a.smc.size(), a.obj.size() + 512);
+    EXPECT_EQ(a.smc.size() >= 512 ? a.smc.compare(512, std::string::npos, a.obj) : -1, 0);
+  }
   std::vector<std::string> lines = crlfLines(a.log);
   ASSERT_FALSE(lines.empty());
   const std::string& range = lines.back();

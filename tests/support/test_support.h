@@ -116,6 +116,7 @@ std::string readFixture(const std::string& name);
 struct Assembled {
   RunResult run;
   std::string log, lst, obj, smc, lab;
+  bool kept = false;  // option K: object and image kept after errors
 };
 // Writes `source` as prog.asm in `dir` (which may hold BIN files already) and
 // runs the assembler there.

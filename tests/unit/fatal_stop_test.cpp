@@ -1,7 +1,8 @@
-// The fatal stop hands over what every open output had buffered, however
-// many outputs are open, and nothing of those already closed or abandoned.
+// The fatal stop removes the temporary of every output, however many are
+// open, closed or abandoned: no file of a final name is made or changed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +12,10 @@
 
 namespace {
 
-TEST(FatalStop, FlushesEveryOpenOutputWhateverTheirNumber) {
+TEST(FatalStop, RemovesEveryTemporaryWhateverTheirNumber) {
   TempDir dir;
   constexpr int kOutputs = 40;  // well beyond any small fixed table
+  dir.write("out7", "the file before the run");
   auto runAndStop = [&] {
     std::vector<std::unique_ptr<OutputFile>> files;
     for (int i = 0; i < kOutputs; ++i) {
@@ -29,12 +31,11 @@ TEST(FatalStop, FlushesEveryOpenOutputWhateverTheirNumber) {
   };
   EXPECT_EXIT(runAndStop(), testing::ExitedWithCode(static_cast<int>(FileOp::write)),
               "QUORBEL: cannot write the failed file: no room");
-  for (int i = 0; i < kOutputs; ++i) {
-    SCOPED_TRACE(i);
-    std::string expected = "bytes of " + std::to_string(i);
-    if (i == 20) expected.clear();  // abandoned: its buffer is dropped
-    EXPECT_EQ(dir.read("out" + std::to_string(i)), expected);
-  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"out7"});
+  EXPECT_EQ(dir.read("out7"), "the file before the run");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_definition.h"
 #include "labels/label_table.h"
@@ -188,6 +189,7 @@ TEST(LabelFile, OneLinePerEntryInDefinitionOrder) {
   addLabel("BIG", 0x12345678, 129);  // the low 28 bits, seven digits
   addLabel("", 0xABC, 2);
   writeLabelFile();
+  placeOutputs();
   EXPECT_EQ(dir.read("prog.lab"),
             "LOOP             = 0008010\r\n"
             "END              = 0008100\r\n"
@@ -213,6 +215,8 @@ TEST(LabelFile, NoFileWithoutLabelsOrWithoutTheOption) {
     state.run.optSaveLabels = c.option;
     if (c.withLabel) addLabel("A", 1, 2);
     writeLabelFile();
+    placeOutputs();
+    placeOutputs();
     EXPECT_FALSE(dir.exists("prog.lab"));
   }
 }

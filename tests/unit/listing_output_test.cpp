@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "output/listing_output.h"
 #include "support/test_support.h"
 
@@ -97,6 +98,7 @@ Emitted emit(const TempDir& dir) {
   state.run.screen.close();
   state.run.objectFile.close();
   if (state.run.optSaveListing) state.run.listingFile.close();
+  placeOutputs();
   return {dir.read("screen"), dir.read("listing"), dir.read("object")};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/assembler_state.h"
+#include "base/file_io.h"
 #include "labels/label_table.h"
 #include "support/test_support.h"
 
@@ -58,6 +59,7 @@ Outcome runStatement(AssemblerFixture& fx, const TempDir& dir, const std::string
     state.run.objectFile.close();
     state.run.listingFile.close();
     state.run.optSaveListing = false;
+    placeOutputs();
     out.object = dir.read("test.obj");
     // "     0 008000  ...": the line number, then the location in six digits.
     std::string listing = dir.read("test.lst");
@@ -156,7 +158,7 @@ TEST(SpacePadding, BinaryInclusion) {
       // The name as written is tried first, then in upper case.
       {" BIN gfx.bin", "GFX.BIN", 10, 0x008000, 0x00800A, ""},
       {" BIN gfx.bin", "gfx.bin", 10, 0x008000, 0x00800A, ""},
-      {" BIN Gfx.Bin", "other.bin", 10, 0x008000, 0x008000, "Error reading binary file GFX.BIN"},
+      {" BIN Gfx.Bin", "other.bin", 10, 0x008000, 0x008000, "Error reading binary file Gfx.Bin"},
       // Sizes above a bank that are no multiple of it: the next statement
       // follows the file's last byte.
       {" BIN GFX.BIN", "GFX.BIN", 40000, 0x008000, 0x019C40, ""},
