@@ -22,6 +22,12 @@ inline constexpr const char* kDefaultExtension = "If no extension is given a def
 inline constexpr const char* kErrorPrefix = "ERROR in line ";
 // Between the line number and the name of an included file.
 inline constexpr const char* kErrorFileInfix = " of ";
+inline constexpr const char* kWarningPrefix = "WARNING in line ";
+// The end of pass 2's summary when it reported warnings, after the count.
+inline constexpr const char* kWarningsSummary = " Warnings";
+// Option E: the kind of a message, between its place and its text.
+inline constexpr const char* kEditorError = "error: ";
+inline constexpr const char* kEditorWarning = "warning: ";
 
 // Source errors
 inline constexpr const char* kUnableToReadSource = "Unable to read source file";
@@ -53,4 +59,16 @@ inline constexpr const char* kErrorReadingBinary = "Error reading binary file ";
 inline constexpr const char* kErrorReadingInclude = "Error reading include file ";
 inline constexpr const char* kIncludeTooDeep = "Include nested too deeply";
 inline constexpr const char* kIncludeAlreadyRead = "Include file already being read ";
+
+// Warnings (pass 2): the source assembles, but likely not as meant
+inline constexpr const char* kImmediate8ButA16 = "Immediate is 8 bits, but A is 16 bits";
+inline constexpr const char* kImmediate8ButXY16 = "Immediate is 8 bits, but X and Y are 16 bits";
+inline constexpr const char* kImmediate16ButA8 = "Immediate is 16 bits, but A is 8 bits";
+inline constexpr const char* kImmediate16ButXY8 = "Immediate is 16 bits, but X and Y are 8 bits";
+inline constexpr const char* kJsrAsJsl = "JSR assembled as JSL: target in another bank";
+inline constexpr const char* kJmpAsJml = "JMP assembled as JML: target in another bank";
+inline constexpr const char* kMisspeltInstruction = "Label looks like a misspelt instruction ";
+inline constexpr const char* kSizeChanged = "Statement size changed between passes, from ";
+inline constexpr const char* kSizeChangedTo = " to ";
+inline constexpr const char* kSizeChangedBytes = " bytes";
 }  // namespace msg

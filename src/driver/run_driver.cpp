@@ -142,6 +142,11 @@ void writeSummary() {
   line.append(" Errors, ");
   line.append(decimalText(state.run.labelCount).view());
   line.append(" Labels");
+  if (state.pass.warningCount > 0) {
+    line.append(", ");
+    line.append(decimalText(state.pass.warningCount).view());
+    line.append(msg::kWarningsSummary);
+  }
   announce(line, true);
 }
 
@@ -151,6 +156,7 @@ int endForUnreadableSource() {
   reportError(msg::kUnableToReadSource);
   closeOutputs(OutputStage::runStart);
   state.run.screen.flush();
+  if (state.run.editorMessages.isOpen()) state.run.editorMessages.flush();
   return 1;
 }
 
@@ -211,6 +217,7 @@ int runAssembler(int argc, const char* const* argv) {
     state.run.sourceName.append(".asm");
   deriveOutputNames();
   noteRunFile(state.run.sourceName, FileRole::source);
+  if (state.run.optEditorMessages) state.run.editorMessages.attach(2, "standard error");
   createOutputs(OutputStage::runStart);
 
   createLabelTable();
@@ -226,10 +233,13 @@ int runAssembler(int argc, const char* const* argv) {
     if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
     // Pass 1 keeps a record of each line; pass 0 has counted them.
     if (pass == 0) state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
+    if (pass == 0) state.run.lineSizes.reserve(static_cast<size_t>(state.pass.lineCount));
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);
       if (state.pass.errorCount > 0) status = 1;  // every file is written all the same
+      // Option W: warnings end the run as errors do.
+      if (state.run.optWarningsAsErrors && state.pass.warningCount > 0) status = 1;
     }
     writeSummary();
   }
@@ -244,5 +254,6 @@ int runAssembler(int argc, const char* const* argv) {
   createOutputs(OutputStage::runEnd);
   releaseLabelTable();
   state.run.screen.flush();
+  if (state.run.editorMessages.isOpen()) state.run.editorMessages.flush();
   return status;
 }
