@@ -142,6 +142,11 @@ struct LineState {
   bool emitCode = true;
   // Names that the last evaluation did not find.
   uint8_t undefinedCount = 0;
+  // The evaluation under way (pass 2): its text, whether it warned of a
+  // number or of the order of operators (then it warns of nothing it does not
+  // understand), and whether a binary number of it warned.
+  std::string_view evaluating;
+  bool evaluationWarned = false, binaryTermWarned = false;
   // Address widths the instruction's addressing form rules out.
   bool noDirect = false, noAbsolute = false, noLong = false;
 };

@@ -175,3 +175,62 @@ TEST(Warnings, MisspeltInstructions) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kDigit = "Digit not valid in number ";
+const std::string kNotUnderstood = "Expression not understood ";
+const std::string kOrder = "Multiplication is done before division: A/B*C means A/(B*C)";
+
+TEST(Warnings, DigitsNotValidInNumbers) {
+  const WarningCase cases[] = {
+      {"a hex term",
+       " LDA #$8G\n LDA #$8g+1\n DCB $1.2",
+       {"W 1: " + kDigit + "$8G", "W 2: " + kDigit + "$8G", "W 3: " + kDigit + "$1.2"}},
+      {"a binary run followed by a digit or a letter",
+       " DCW %10000002\n DCB %1X<2\n DCB %_1",
+       {"W 1: " + kDigit + "%10000002", "W 2: " + kDigit + "%1X", "W 3: " + kDigit + "%_1"}},
+      {"a % term warns once", " DCB %12A", {"W 1: " + kDigit + "%12A"}},
+      {"a token that begins with a digit",
+       " DCB 12o\n DCB 0x80\n DCB 1-5abc\n DCB 7_",
+       {"W 1: " + kDigit + "12O", "W 2: " + kDigit + "0X80", "W 3: " + kDigit + "5ABC", "W 4: " + kDigit + "7_"}},
+      {"one warning per number", " DCB 1G+2H", {"W 1: " + kDigit + "2H", "W 1: " + kDigit + "1G"}},
+      {"valid numbers and names", " DCW $aF,%101,%1+1,12,L1\nL1 DCB $\n DCB %", {}},
+  };
+  for (const WarningCase& c : cases) checkCase(c);
+}
+
+TEST(Warnings, ExpressionsNotUnderstood) {
+  const WarningCase cases[] = {
+      {"parentheses",
+       " CPX #(128*8)\n DCW (2)",
+       {"W 1: " + kNotUnderstood + "(128*8)", "W 2: " + kNotUnderstood + "(2)"}},
+      {"operators of other assemblers",
+       " DCB 1|2\n DCB 3&1\n DCW 256>>8",
+       {"W 1: " + kNotUnderstood + "1|2", "W 2: " + kNotUnderstood + "3&1", "W 3: " + kNotUnderstood + "256>>8"}},
+      {"numbers beyond 32 bits",
+       " DCW 4294967296\n DCW 1+99999999999\n DCW 2147483648",
+       {"W 1: " + kNotUnderstood + "4294967296", "W 2: " + kNotUnderstood + "1+99999999999",
+        "W 3: " + kNotUnderstood + "2147483648"}},
+      {"a negative number with a sign of its own", " DCW 1-$FFFFFFFF", {"W 1: " + kNotUnderstood + "1-$FFFFFFFF"}},
+      {"markers removed", " LDA (1|2),Y", {"W 1: " + kNotUnderstood + "1|2"}},
+      {"zeros and empty texts",
+       " DCW 0\n DCW -0\n DCW 000\n DCW\n DCB 2147483647-2147483647\n DCW -2147483648",
+       {"E 6: Data size too large, truncating"}},
+      {"no second warning after a digit warning", " DCB 12O*(1)", {"W 1: " + kDigit + "12O"}},
+  };
+  for (const WarningCase& c : cases) checkCase(c);
+}
+
+TEST(Warnings, ProductAfterQuotient) {
+  const WarningCase cases[] = {
+      {"a name divided, then multiplied",
+       "MAPADDR EQU $7C00\n LDA #MAPADDR/1024*4\n DCW 8/2*2\n DCW 1000/10*2",
+       {"W 2: " + kOrder, "W 3: " + kOrder, "W 4: " + kOrder}},
+      {"once per evaluation", " DCW 64/2*2/2*2", {"W 1: " + kOrder}},
+      {"a product first, the location counter", " DCW 2*8/2\n DCW */2\n DCW 4/2+3", {}},
+  };
+  for (const WarningCase& c : cases) checkCase(c);
+}
+
+}  // namespace

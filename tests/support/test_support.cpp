@@ -276,7 +276,9 @@ Assembled assemble(const std::string& source, const std::vector<std::string>& ar
 }
 
 void expectCompleted(const Assembled& a) {
-  EXPECT_EQ(a.run.status, pass2Errors(a.log).empty() ? 0 : 1);
+  bool errors = false;  // warnings leave the status 0
+  for (const std::string& m : pass2Errors(a.log)) errors = errors || m.starts_with("ERROR");
+  EXPECT_EQ(a.run.status, errors ? 1 : 0);
   EXPECT_EQ(a.run.err, "");
   EXPECT_FALSE(a.obj.empty());
   EXPECT_EQ(a.obj.size() % 32768, 0u);

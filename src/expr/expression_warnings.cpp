@@ -1,0 +1,78 @@
+#include "expr/expression_warnings.h"
+
+#include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+inline bool inPass2() { return state.pass.number == 2; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+inline bool endsBinaryTerm(char c) { return c == '*' || c == '+' || c == '/' || c == '<' || c == '>'; }
+
+void warnOfNumber(std::string_view term) {
+  reportWarning(msg::kDigitNotValid, term);
+  state.line.evaluationWarned = true;
+}
+
+}  // namespace
+
+void beginEvaluation(std::string_view expression) {
+  state.line.evaluating = expression;
+  state.line.evaluationWarned = state.line.binaryTermWarned = false;
+}
+
+bool readsAsZeroByMistake(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  for (; i < s.size(); ++i)
+    if (s[i] != '0') return true;  // a digit other than 0 reads as 0 only beyond 32 bits
+  return false;
+}
+
+void checkHexTerm(std::string_view term) {
+  if (!inPass2()) return;
+  for (size_t i = 1; i < term.size(); ++i)
+    if (hexDigitValue(term[i]) < 0) {
+      warnOfNumber(term);
+      return;
+    }
+}
+
+void checkBinaryTerm(std::string_view text, size_t runEnd) {
+  if (!inPass2() || runEnd >= text.size()) return;
+  char next = text[runEnd];
+  if (!isLetter(next) && !isDigit(next)) return;
+  size_t end = runEnd;
+  while (end < text.size() && !endsBinaryTerm(text[end])) ++end;
+  warnOfNumber(text.substr(0, end));
+  state.line.binaryTermWarned = true;
+}
+
+void checkDigitToken(std::string_view token) {
+  if (!inPass2() || state.line.binaryTermWarned) return;
+  if (!token.empty() && token[0] == '-') token.remove_prefix(1);
+  if (token.empty() || !isDigit(token[0])) return;
+  for (char c : token)
+    if (isLetter(c)) {
+      warnOfNumber(token);
+      return;
+    }
+}
+
+void checkOperatorOrder(std::string_view text) {
+  if (!inPass2()) return;
+  size_t slash = text.find('/');
+  if (slash == std::string_view::npos || text.find('*', slash + 1) == std::string_view::npos) return;
+  reportWarning(msg::kProductBeforeQuotient);
+  state.line.evaluationWarned = true;
+}
+
+void checkNumberRead(std::string_view text, int value) {
+  if (value != 0 || !inPass2() || state.line.evaluationWarned || !readsAsZeroByMistake(text)) return;
+  reportWarning(msg::kNotUnderstood, state.line.evaluating);
+  state.line.evaluationWarned = true;
+}
