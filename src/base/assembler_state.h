@@ -144,9 +144,12 @@ struct LineState {
   uint8_t undefinedCount = 0;
   // The evaluation under way (pass 2): its text, whether it warned of a
   // number or of the order of operators (then it warns of nothing it does not
-  // understand), and whether a binary number of it warned.
+  // understand), and where the binary numbers that warned now begin in the
+  // text being rewritten (the first few).
   std::string_view evaluating;
-  bool evaluationWarned = false, binaryTermWarned = false;
+  bool evaluationWarned = false;
+  uint8_t binaryWarnings = 0;
+  int16_t binaryWarnedAt[4];
   // Address widths the instruction's addressing form rules out.
   bool noDirect = false, noAbsolute = false, noLong = false;
 };

@@ -95,7 +95,7 @@ void replaceBinaryNumbers(Text& w) {
   for (int p = w.find('%'); p >= 0; p = w.find('%')) {
     int end = p + 1;
     while (end < w.len && (w[end] == '0' || w[end] == '1')) ++end;
-    checkBinaryTerm(w.view().substr(static_cast<size_t>(p)), static_cast<size_t>(end - p));
+    checkBinaryTerm(w.view(), static_cast<size_t>(p), static_cast<size_t>(end));
     int32_t value = binaryValue(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
     w.replace(p, end - p, decimalText(value).view());
   }
@@ -110,7 +110,9 @@ void replaceLocationCounter(Text& w) {
     if (w[i] != '*') continue;
     bool counter = (i > 0 && isOperator(w[i - 1])) || (i + 1 < w.len && isOperator(w[i + 1])) || w.len == 1 ||
                    (i == w.len - 1 && i > 0 && w[i - 1] == '-');
-    if (counter) w.replace(i, 1, here.view());
+    if (!counter) continue;
+    w.replace(i, 1, here.view());
+    if (state.line.binaryWarnings > 0) noteTextReplaced(i, 1, here.len);
   }
 }
 
@@ -128,7 +130,7 @@ void replaceLabels(Text& w) {
       negated = true;
       nameStart = start + 1;
     } else {
-      checkDigitToken(w.view().substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+      checkDigitToken(w.view().substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), start);
       i = start;  // not a name: go on before the token
       continue;
     }

@@ -21,7 +21,8 @@ void warnOfNumber(std::string_view term) {
 
 void beginEvaluation(std::string_view expression) {
   state.line.evaluating = expression;
-  state.line.evaluationWarned = state.line.binaryTermWarned = false;
+  state.line.evaluationWarned = false;
+  state.line.binaryWarnings = 0;
 }
 
 bool readsAsZeroByMistake(std::string_view s) {
@@ -42,18 +43,30 @@ void checkHexTerm(std::string_view term) {
     }
 }
 
-void checkBinaryTerm(std::string_view text, size_t runEnd) {
+void checkBinaryTerm(std::string_view text, size_t p, size_t runEnd) {
   if (!inPass2() || runEnd >= text.size()) return;
   char next = text[runEnd];
   if (!isLetter(next) && !isDigit(next)) return;
   size_t end = runEnd;
   while (end < text.size() && !endsBinaryTerm(text[end])) ++end;
-  warnOfNumber(text.substr(0, end));
-  state.line.binaryTermWarned = true;
+  warnOfNumber(text.substr(p, end - p));
+  LineState& line = state.line;
+  if (line.binaryWarnings < sizeof(line.binaryWarnedAt) / sizeof(line.binaryWarnedAt[0]))
+    line.binaryWarnedAt[line.binaryWarnings++] = static_cast<int16_t>(p);
 }
 
-void checkDigitToken(std::string_view token) {
-  if (!inPass2() || state.line.binaryTermWarned) return;
+void noteTextReplaced(int p, int count, int length) {
+  LineState& line = state.line;
+  for (uint8_t k = 0; k < line.binaryWarnings; ++k)
+    if (line.binaryWarnedAt[k] > p)
+      line.binaryWarnedAt[k] = static_cast<int16_t>(line.binaryWarnedAt[k] + length - count);
+}
+
+void checkDigitToken(std::string_view token, int start) {
+  if (!inPass2()) return;
+  const LineState& line = state.line;
+  for (uint8_t k = 0; k < line.binaryWarnings; ++k)
+    if (line.binaryWarnedAt[k] >= start && line.binaryWarnedAt[k] < start + static_cast<int>(token.size())) return;
   if (!token.empty() && token[0] == '-') token.remove_prefix(1);
   if (token.empty() || !isDigit(token[0])) return;
   for (char c : token)
