@@ -118,3 +118,32 @@ TEST(EvaluatorShortcuts, AgreeWithTheRewritingSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Operands that warn in pass 2 mixed with plain ones: both roads give the
+// same warnings, in the same order.
+TEST(EvaluatorShortcuts, AgreeOnWarnings) {
+  AssemblerFixture fx;
+  defineLabels();
+  state.pass.location = 0x8123;
+  std::mt19937 rng(2024);
+  static const char* const operands[] = {"$8G", "%102", "%1X", "12O",       "0X80", "(1",         "2)", "1|2",
+                                         "ONE", "NEG",  "7",   "$FFFFFFFF", "%1",   "4294967296", "*",  "0"};
+  static const char* const joins[] = {"+", "-", "*", "/", "*-", "/-"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    int count = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) text += joins[rng() % (sizeof joins / sizeof joins[0])];
+      text += operands[rng() % (sizeof operands / sizeof operands[0])];
+    }
+    SCOPED_TRACE("\"" + text + "\"");
+    Outcome shortcut = run(fx, evaluate, text, 2);
+    Outcome reference = run(fx, evaluateByRewriting, text, 2);
+    ASSERT_EQ(shortcut.value, reference.value);
+    ASSERT_EQ(shortcut.messages, reference.messages);
+  }
+}
+
+}  // namespace
