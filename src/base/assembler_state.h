@@ -149,7 +149,7 @@ struct LineState {
   std::string_view evaluating;
   bool evaluationWarned = false;
   uint8_t binaryWarnings = 0;
-  int16_t binaryWarnedAt[4];
+  int16_t binaryWarnedAt[4] = {};
   // Address widths the instruction's addressing form rules out.
   bool noDirect = false, noAbsolute = false, noLong = false;
 };

@@ -168,10 +168,6 @@ void compareLineSize() {
   reportWarning(msg::kSizeChanged, decimalText(sizes[index]).view(), tail.view());
 }
 
-}  // namespace
-
-namespace {
-
 // A label alone of four characters whose first three are a mnemonic, and
 // that pass 1 never read, is likely an implied instruction misspelt (TXSS).
 void checkMisspeltInstruction() {

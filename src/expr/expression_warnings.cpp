@@ -30,7 +30,7 @@ bool readsAsZeroByMistake(std::string_view s) {
   while (i < s.size() && s[i] == ' ') ++i;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   for (; i < s.size(); ++i)
-    if (s[i] != '0') return true;  // a digit other than 0 reads as 0 only beyond 32 bits
+    if (s[i] != '0') return true;  // no zero: another digit reads as 0 only beyond 32 bits
   return false;
 }
 
