@@ -97,6 +97,18 @@ struct PassState {
   // The register widths that immediates of A and of X and Y take, as the
   // pass's REP, SEP, PLP and RTI left them.
   RegisterWidth accumulatorWidth = RegisterWidth::bits8, indexWidth = RegisterWidth::bits8;
+  // The line being processed as read (empty for a line given without a
+  // file), for the columns of editor messages. Kept here, not with the line:
+  // a new line's fresh value stays as cheap as it is.
+  std::string_view lineAsRead;
+  // The evaluation under way (pass 2): its text, whether it warned of a
+  // number or of the order of operators (then it warns of nothing it does not
+  // understand), and where the binary numbers that warned now begin in the
+  // text being rewritten (the first few).
+  std::string_view evaluating;
+  bool evaluationWarned = false;
+  uint8_t binaryWarnings = 0;
+  int16_t binaryWarnedAt[4] = {};
   int32_t location = 0;  // address of the current statement
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
@@ -129,9 +141,6 @@ struct CodeBytes {
 // One line: its fields and keys, and what its statement gives. A new line
 // starts from a fresh value.
 struct LineState {
-  // The line as read (empty for a line given without a file), kept for
-  // the columns of editor messages.
-  std::string_view asRead;
   Text labelField, operationField, operandField, commentField;
   bool cut = false;  // the line lost part of its statement at the 255-character cut
   Text labelKey, operationKey, operandKey;
@@ -142,14 +151,6 @@ struct LineState {
   bool emitCode = true;
   // Names that the last evaluation did not find.
   uint8_t undefinedCount = 0;
-  // The evaluation under way (pass 2): its text, whether it warned of a
-  // number or of the order of operators (then it warns of nothing it does not
-  // understand), and where the binary numbers that warned now begin in the
-  // text being rewritten (the first few).
-  std::string_view evaluating;
-  bool evaluationWarned = false;
-  uint8_t binaryWarnings = 0;
-  int16_t binaryWarnedAt[4] = {};
   // Address widths the instruction's addressing form rules out.
   bool noDirect = false, noAbsolute = false, noLong = false;
 };

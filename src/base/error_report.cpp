@@ -28,7 +28,7 @@ int32_t messageColumn(std::string_view message) {
   for (const ColumnRow& row : kColumnRows)
     if (row.message == message.data()) rule = row.rule;
   if (rule == ColumnRule::first) return 1;
-  FieldColumns c = findFieldColumns(state.line.asRead);
+  FieldColumns c = findFieldColumns(state.pass.lineAsRead);
   int32_t column = 0;
   switch (rule) {
     case ColumnRule::label: column = c.label; break;

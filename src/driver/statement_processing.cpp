@@ -112,7 +112,7 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
     return;
   }
   state.line = {};
-  state.line.asRead = line;
+  state.pass.lineAsRead = line;
   if (state.pass.number == 1)
     readAndRecordFields(line);
   else if (!fieldsFromRecord(line))

@@ -112,7 +112,7 @@ void replaceLocationCounter(Text& w) {
                    (i == w.len - 1 && i > 0 && w[i - 1] == '-');
     if (!counter) continue;
     w.replace(i, 1, here.view());
-    if (state.line.binaryWarnings > 0) noteTextReplaced(i, 1, here.len);
+    if (state.pass.binaryWarnings > 0) noteTextReplaced(i, 1, here.len);
   }
 }
 

@@ -14,15 +14,15 @@ inline bool endsBinaryTerm(char c) { return c == '*' || c == '+' || c == '/' || 
 
 void warnOfNumber(std::string_view term) {
   reportWarning(msg::kDigitNotValid, term);
-  state.line.evaluationWarned = true;
+  state.pass.evaluationWarned = true;
 }
 
 }  // namespace
 
 void beginEvaluation(std::string_view expression) {
-  state.line.evaluating = expression;
-  state.line.evaluationWarned = false;
-  state.line.binaryWarnings = 0;
+  state.pass.evaluating = expression;
+  state.pass.evaluationWarned = false;
+  state.pass.binaryWarnings = 0;
 }
 
 bool readsAsZeroByMistake(std::string_view s) {
@@ -50,23 +50,23 @@ void checkBinaryTerm(std::string_view text, size_t p, size_t runEnd) {
   size_t end = runEnd;
   while (end < text.size() && !endsBinaryTerm(text[end])) ++end;
   warnOfNumber(text.substr(p, end - p));
-  LineState& line = state.line;
-  if (line.binaryWarnings < sizeof(line.binaryWarnedAt) / sizeof(line.binaryWarnedAt[0]))
-    line.binaryWarnedAt[line.binaryWarnings++] = static_cast<int16_t>(p);
+  PassState& pass = state.pass;
+  if (pass.binaryWarnings < sizeof(pass.binaryWarnedAt) / sizeof(pass.binaryWarnedAt[0]))
+    pass.binaryWarnedAt[pass.binaryWarnings++] = static_cast<int16_t>(p);
 }
 
 void noteTextReplaced(int p, int count, int length) {
-  LineState& line = state.line;
-  for (uint8_t k = 0; k < line.binaryWarnings; ++k)
-    if (line.binaryWarnedAt[k] > p)
-      line.binaryWarnedAt[k] = static_cast<int16_t>(line.binaryWarnedAt[k] + length - count);
+  PassState& pass = state.pass;
+  for (uint8_t k = 0; k < pass.binaryWarnings; ++k)
+    if (pass.binaryWarnedAt[k] > p)
+      pass.binaryWarnedAt[k] = static_cast<int16_t>(pass.binaryWarnedAt[k] + length - count);
 }
 
 void checkDigitToken(std::string_view token, int start) {
   if (!inPass2()) return;
-  const LineState& line = state.line;
-  for (uint8_t k = 0; k < line.binaryWarnings; ++k)
-    if (line.binaryWarnedAt[k] >= start && line.binaryWarnedAt[k] < start + static_cast<int>(token.size())) return;
+  const PassState& pass = state.pass;
+  for (uint8_t k = 0; k < pass.binaryWarnings; ++k)
+    if (pass.binaryWarnedAt[k] >= start && pass.binaryWarnedAt[k] < start + static_cast<int>(token.size())) return;
   if (!token.empty() && token[0] == '-') token.remove_prefix(1);
   if (token.empty() || !isDigit(token[0])) return;
   for (char c : token)
@@ -81,11 +81,11 @@ void checkOperatorOrder(std::string_view text) {
   size_t slash = text.find('/');
   if (slash == std::string_view::npos || text.find('*', slash + 1) == std::string_view::npos) return;
   reportWarning(msg::kProductBeforeQuotient);
-  state.line.evaluationWarned = true;
+  state.pass.evaluationWarned = true;
 }
 
 void checkNumberRead(std::string_view text, int value) {
-  if (value != 0 || !inPass2() || state.line.evaluationWarned || !readsAsZeroByMistake(text)) return;
-  reportWarning(msg::kNotUnderstood, state.line.evaluating);
-  state.line.evaluationWarned = true;
+  if (value != 0 || !inPass2() || state.pass.evaluationWarned || !readsAsZeroByMistake(text)) return;
+  reportWarning(msg::kNotUnderstood, state.pass.evaluating);
+  state.pass.evaluationWarned = true;
 }
