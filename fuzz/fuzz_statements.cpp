@@ -215,11 +215,12 @@ Outcome evaluateWith(int32_t (*evaluator)(std::string_view), std::string_view te
   if (marks)
     for (int32_t i = 0; i < state.run.labelCount; ++i) labelAt(i).readBeforeConfirmed = false;
   if (capture && (::ftruncate(messages, 0) != 0 || ::lseek(messages, 0, SEEK_SET) != 0)) std::abort();
-  int32_t errorsBefore = state.pass.errorCount;
+  // Warnings count as messages too: both roads must give the same.
+  int32_t messagesBefore = state.pass.errorCount + state.pass.warningCount;
   Outcome o;
   o.value = evaluator(text);
   o.undefined = state.line.undefinedCount;
-  o.messages = std::to_string(state.pass.errorCount - errorsBefore);
+  o.messages = std::to_string(state.pass.errorCount + state.pass.warningCount - messagesBefore);
   if (capture) {
     state.run.errorLog.flush();
     char block[4096];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/debug_record.h"
@@ -79,6 +80,8 @@ struct RunState {
   // the bytes of a file of at most kBinaryBytesKept are kept from then on.
   std::vector<BinaryFile> binaryFiles;
   OutputFile objectFile, errorLog, listingFile, screen;
+  // Standard error, where option E writes pass 2's messages.
+  OutputFile editorMessages;
 
   // The header values: ORG, NAM, COU and VER as pass 0 read them.
   int32_t origin = kDefaultOrigin;
@@ -90,6 +93,13 @@ struct RunState {
   // the one before.
   int32_t backLabel = 0;
   std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
+  // Pass 1's size of each line it processed, in reading order, and whether
+  // pass 2 has found a line whose size differs.
+  std::vector<int32_t> lineSizes;
+  bool sizeChangeReported = false;
+  // The names of three or four characters that look like a mnemonic with
+  // one more character and that pass 1 read, packed, in order.
+  std::vector<uint32_t> instructionLikeReads;
   // The source's identity as pass 0 found it: the later passes must read
   // the same file, unchanged.
   FileIdentity sourceIdentity;
@@ -99,12 +109,31 @@ struct RunState {
   DebugRecord debugRecord;
 };
 
+// A register's width as far as the statements before tell it.
+enum class RegisterWidth : uint8_t { bits8, bits16, unknown };
+
 // What one pass counts and where it stands.
 struct PassState {
-  uint8_t number = 0;      // 0, 1 or 2
-  int32_t lineCount = 0;   // lines read in the pass, in every frame
-  int32_t errorCount = 0;  // errors reported in the pass
-  int32_t location = 0;    // address of the current statement
+  uint8_t number = 0;        // 0, 1 or 2
+  int32_t lineCount = 0;     // lines read in the pass, in every frame
+  int32_t errorCount = 0;    // errors reported in the pass
+  int32_t warningCount = 0;  // warnings reported in the pass (pass 2 only)
+  // The register widths that immediates of A and of X and Y take, as the
+  // pass's REP, SEP, PLP and RTI left them.
+  RegisterWidth accumulatorWidth = RegisterWidth::bits8, indexWidth = RegisterWidth::bits8;
+  // The line being processed as read (empty for a line given without a
+  // file), for the columns of editor messages. Kept here, not with the line:
+  // a new line's fresh value stays as cheap as it is.
+  std::string_view lineAsRead;
+  // The evaluation under way (pass 2): its text, whether it warned of a
+  // number or of the order of operators (then it warns of nothing it does not
+  // understand), and where the binary numbers that warned now begin in the
+  // text being rewritten (the first few).
+  std::string_view evaluating;
+  bool evaluationWarned = false;
+  uint8_t binaryWarnings = 0;
+  int16_t binaryWarnedAt[4] = {};
+  int32_t location = 0;  // address of the current statement
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
   SourceStack input;

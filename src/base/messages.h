@@ -27,6 +27,12 @@ inline constexpr const char* kDefaultExtension = "If no extension is given a def
 inline constexpr const char* kErrorPrefix = "ERROR in line ";
 // Between the line number and the name of an included file.
 inline constexpr const char* kErrorFileInfix = " of ";
+inline constexpr const char* kWarningPrefix = "WARNING in line ";
+// The end of pass 2's summary when it reported warnings, after the count.
+inline constexpr const char* kWarningsSummary = " Warnings";
+// Option E: the kind of a message, between its place and its text.
+inline constexpr const char* kEditorError = "error: ";
+inline constexpr const char* kEditorWarning = "warning: ";
 
 // Command line (the argument as written follows)
 inline constexpr const char* kUnknownOption = "Unknown option ";
@@ -70,4 +76,18 @@ inline constexpr const char* kNotRegularFile = "it is not a regular file";
 inline constexpr const char* kFileChanged = "it changed during the assembly";
 // The reason why the screen cannot be written to a file of the run
 inline constexpr const char* kScreenIsRunFile = "it is a file of the run";
+// Warnings (pass 2): the source assembles, but likely not as meant
+inline constexpr const char* kImmediate8ButA16 = "Immediate is 8 bits, but A is 16 bits";
+inline constexpr const char* kImmediate8ButXY16 = "Immediate is 8 bits, but X and Y are 16 bits";
+inline constexpr const char* kImmediate16ButA8 = "Immediate is 16 bits, but A is 8 bits";
+inline constexpr const char* kImmediate16ButXY8 = "Immediate is 16 bits, but X and Y are 8 bits";
+inline constexpr const char* kJsrAsJsl = "JSR assembled as JSL: target in another bank";
+inline constexpr const char* kJmpAsJml = "JMP assembled as JML: target in another bank";
+inline constexpr const char* kDigitNotValid = "Digit not valid in number ";
+inline constexpr const char* kNotUnderstood = "Expression not understood ";
+inline constexpr const char* kProductBeforeQuotient = "Multiplication is done before division: A/B*C means A/(B*C)";
+inline constexpr const char* kMisspeltInstruction = "Label looks like a misspelt instruction ";
+inline constexpr const char* kSizeChanged = "Statement size changed between passes, from ";
+inline constexpr const char* kSizeChangedTo = " to ";
+inline constexpr const char* kSizeChangedBytes = " bytes";
 }  // namespace msg

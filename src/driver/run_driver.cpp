@@ -249,6 +249,11 @@ void writeSummary() {
   line.append(" Errors, ");
   line.append(decimalText(state.run.labelCount).view());
   line.append(" Labels");
+  if (state.pass.warningCount > 0) {
+    line.append(", ");
+    line.append(decimalText(state.pass.warningCount).view());
+    line.append(msg::kWarningsSummary);
+  }
   announce(line, true);
 }
 
@@ -259,6 +264,7 @@ int endForUnreadableSource() {
   closeOutputs(OutputStage::runStart);
   finishOutputs(1);
   state.run.screen.flush();
+  if (state.run.editorMessages.isOpen()) state.run.editorMessages.flush();
   return 1;
 }
 
@@ -399,6 +405,7 @@ int runAssembler(int argc, const char* const* argv) {
   deriveOutputNames();
   noteRunFile(state.run.sourceName, FileRole::source);
   checkScreen();
+  if (state.run.optEditorMessages) state.run.editorMessages.attach(2, "standard error");
   createOutputs(OutputStage::runStart);
 
   createLabelTable();
@@ -416,10 +423,13 @@ int runAssembler(int argc, const char* const* argv) {
     checkSourceUnchanged();
     // Pass 1 keeps a record of each line; pass 0 has counted them.
     if (pass == 0) state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
+    if (pass == 0) state.run.lineSizes.reserve(static_cast<size_t>(state.pass.lineCount));
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);
       if (state.pass.errorCount > 0) status = 1;  // every file is written all the same
+      // Option W: warnings end the run as errors do.
+      if (state.run.optWarningsAsErrors && state.pass.warningCount > 0) status = 1;
     }
     writeSummary();
   }
@@ -435,5 +445,6 @@ int runAssembler(int argc, const char* const* argv) {
   finishOutputs(status);
   releaseLabelTable();
   state.run.screen.flush();
+  if (state.run.editorMessages.isOpen()) state.run.editorMessages.flush();
   return status;
 }

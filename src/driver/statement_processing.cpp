@@ -9,7 +9,9 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "encoder/instruction_groups.h"
+#include "encoder/operation_table.h"
 #include "labels/label_definition.h"
+#include "labels/label_reads.h"
 #include "output/listing_output.h"
 #include "text/directive_words.h"
 #include "text/header_word_filter.h"
@@ -105,11 +107,47 @@ bool fieldsFromRecord(std::string_view line) {
 
 namespace {
 
+// Pass 1 keeps each line's size; pass 2 warns of the first line whose size
+// differs, once a run: every later difference follows from it.
+void compareLineSize() {
+  if (state.pass.lineCount <= 0) return;
+  size_t index = static_cast<size_t>(state.pass.lineCount - 1);
+  std::vector<int32_t>& sizes = state.run.lineSizes;
+  if (state.pass.number == 1) {
+    if (index < sizes.size())
+      sizes[index] = state.line.size;
+    else if (index == sizes.size())
+      sizes.push_back(state.line.size);
+    return;
+  }
+  if (state.run.sizeChangeReported || index >= sizes.size() || sizes[index] == state.line.size) return;
+  state.run.sizeChangeReported = true;
+  Text tail(msg::kSizeChangedTo);
+  tail.append(decimalText(state.line.size).view());
+  tail.append(msg::kSizeChangedBytes);
+  reportWarning(msg::kSizeChanged, decimalText(sizes[index]).view(), tail.view());
+}
+
+// A label alone of four characters whose first three are a mnemonic, and
+// that pass 1 never read, is likely an implied instruction misspelt (TXSS).
+void checkMisspeltInstruction() {
+  const Text& label = state.line.labelField;
+  if (label.len != 4) return;
+  char upper[3] = {upperChar(label[0]), upperChar(label[1]), upperChar(label[2])};
+  if (!isInstruction(findOperation3(upper)) || wasReadInPass1(state.line.labelKey.view())) return;
+  reportWarning(msg::kMisspeltInstruction, label.view());
+}
+
+}  // namespace
+
+namespace {
+
 // The line's statement, pass 2's output, and the advance of the location.
 inline void runLine() {
   if (state.line.cut) reportError(msg::kLineTooLong);
   if (!state.line.labelKey.empty() || !state.line.operationKey.empty() || !state.line.operandKey.empty())
     processStatement();
+  if (state.pass.number != 0) compareLineSize();
   if (state.pass.number == 2) emitLine();
   state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
 }
@@ -133,6 +171,7 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
     return;
   }
   state.line = {};
+  state.pass.lineAsRead = line;
   if (state.pass.number == 1)
     readAndRecordFields(line);
   else if (!fieldsFromRecord(line))
@@ -204,7 +243,10 @@ void processStatement() {
   };
   if (runFirstMatch(true)) return;
   if (!state.line.labelKey.empty()) defineLabel();
-  if (op.empty() && state.line.operandKey.empty()) return;  // a label alone
+  if (op.empty() && state.line.operandKey.empty()) {  // a label alone
+    if (state.pass.number == 2) checkMisspeltInstruction();
+    return;
+  }
   if (runFirstMatch(false)) return;
   if (op.len == 3 || (op.len == 5 && op[3] == '.')) {
     assembleInstruction();

@@ -8,7 +8,9 @@
 #include "encoder/operand_classifier.h"
 #include "encoder/operand_encoding.h"
 #include "encoder/operation_table.h"
+#include "encoder/register_widths.h"
 #include "expr/expression_evaluator.h"
+#include "labels/label_reads.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -174,6 +176,10 @@ void assembleForm(OperationGroup group, uint8_t base) {
   }
   setFlags(rule->flags);
   removeMarkers(form);
+  if (rule->encoder == immediate) {
+    checkImmediateWidth(group, encodeImmediate(static_cast<uint8_t>((base + rule->offset) & 0xFF)).bytes);
+    return;
+  }
   callEncoder(rule->encoder, base + rule->offset);
   if (rule->secondIfSize != 0 && state.line.size == rule->secondIfSize) {
     state.line.noAbsolute = true;
@@ -181,7 +187,11 @@ void assembleForm(OperationGroup group, uint8_t base) {
   }
 }
 
+constexpr uint8_t kPlp = 0x28, kRti = 0x40, kRep = 0xC2, kPer = 0x62;
+
 void assembleImplied(uint8_t base) {
+  // The status register comes from the stack: its width bits are unknown.
+  if (base == kPlp || base == kRti) forgetRegisterWidths();
   if (!state.line.operandField.empty()) {
     reportError(msg::kIgnoringOperand, state.line.operandField);
   }
@@ -217,6 +227,8 @@ void assembleBranch(uint8_t base, bool isLong) {
   int32_t displacement = 0;
   if (state.line.operandField.empty()) {
     reportError(msg::kNoOperand);
+  } else if (state.pass.number == 1) {
+    noteNamesRead(state.line.operandKey);  // the target is a read of its label
   } else if (state.pass.number == 2) {
     int32_t value = evaluate(state.line.operandKey);
     if (state.line.undefinedCount == 0) {
@@ -264,13 +276,21 @@ void assembleBlockMove(uint8_t base) {
 }
 
 // PER always reads a two-byte operand, REP and SEP always one byte.
+// REP and SEP set the register widths from their value.
 void assembleImmediateOnly(uint8_t base) {
-  if (operandMissing()) return;
+  bool status = base != kPer;
+  // Without a value read the widths are unknown.
+  if (operandMissing()) {
+    if (status) forgetRegisterWidths();
+    return;
+  }
   if (classifyOperand(state.line.operandKey) != formImmediate) {
+    if (status) forgetRegisterWidths();
     reportError(msg::kIllegalAddressingMode);
     return;
   }
-  encodeImmediateWidth(base, base == 0x62 ? ImmediateWidth::alwaysWord : ImmediateWidth::alwaysByte);
+  ImmediateRead read = encodeImmediateWidth(base, status ? ImmediateWidth::alwaysByte : ImmediateWidth::alwaysWord);
+  if (status) noteStatusChange(base == kRep, read);
 }
 
 }  // namespace
@@ -307,6 +327,7 @@ void assembleInstruction() {
     default:
       if (operandMissing()) return;
       assembleForm(group, base);
+      checkLongJump(group);
       return;
   }
 }

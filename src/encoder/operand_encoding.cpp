@@ -90,10 +90,11 @@ bool encodeNarrowest(uint8_t a, int32_t value) {
 
 }  // namespace
 
-void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
+ImmediateRead encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
   clearCode();
   putCode(a);
   int32_t value = evaluate(state.line.operandKey.view().substr(state.line.operandKey.empty() ? 0 : 1));
+  bool known = state.line.undefinedCount == 0;
   bool word = false;
   bool fits;
   if (width == ImmediateWidth::alwaysWord) {
@@ -113,7 +114,7 @@ void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
     reportError(msg::kOperandOutOfRange, state.line.operandField);
     putCode(0);
     state.line.size = 2;
-    return;
+    return {value, known, 2};
   }
   if (word) {
     state.line.size = 3;
@@ -123,9 +124,10 @@ void encodeImmediateWidth(uint8_t a, ImmediateWidth width) {
     state.line.size = 2;
     putCode(value);
   }
+  return {value, known, word ? 2 : 1};
 }
 
-void encodeImmediate(uint8_t a) { encodeImmediateWidth(a, ImmediateWidth::automatic); }
+ImmediateRead encodeImmediate(uint8_t a) { return encodeImmediateWidth(a, ImmediateWidth::automatic); }
 
 void encodeAddress(uint8_t a) {
   int32_t value = evaluate(state.line.operandKey);

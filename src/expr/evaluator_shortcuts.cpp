@@ -43,6 +43,7 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
   int count = 0;
   size_t i = 0, n = w.size();
   char previousOp = 0;
+  bool quotient = false;
   while (i < n) {
     if (count == kMaxOperands) return false;
     Operand& o = operands[count];
@@ -82,6 +83,9 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
       char op = w[i];
       if (op != '+' && op != '-' && op != '*' && op != '/') return false;
       if (++i == n) return false;
+      // A product after a quotient is warned of on the long road.
+      if (op == '/') quotient = true;
+      if (op == '*' && quotient) return false;
       o.op = previousOp = op;
     }
   }
@@ -96,12 +100,16 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
         if (o.negative) text[m++] = '-';
         for (char d : o.body) text[m++] = d;
         o.value = readNumber(std::string_view(text, m));
+        if (o.value == 0 && readsAsZeroByMistake(std::string_view(text, m))) return false;
         break;
       }
       case Operand::Kind::hex:
       case Operand::Kind::binary: {
         int32_t v = o.kind == Operand::Kind::hex ? hexValue(o.body) : binaryValue(o.body);
-        o.value = !o.negative ? v : (v < 0 ? 0 : -v);
+        // A negative value with a sign of its own reads as 0 on the long
+        // road, which warns of it.
+        if (o.negative && v < 0) return false;
+        o.value = !o.negative ? v : -v;
         break;
       }
       case Operand::Kind::name: break;

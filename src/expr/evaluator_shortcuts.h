@@ -7,12 +7,16 @@
 // up (returns false, having reported nothing and looked nothing up) and
 // leaves the text to the rewriting steps. Whenever there is doubt (a form not
 // listed here, a text that could grow past 255 characters while being
-// rewritten, a digit run that could leave 32 bits) it gives up.
+// rewritten, a digit run that could leave 32 bits) it gives up. It gives up
+// on every text the rewriting steps would warn of, too: a character that is
+// no digit of its number, a number that reads as 0 by mistake, a "/" before a
+// "*".
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "expr/expression_warnings.h"
 #include "expr/operand_values.h"
 #include "text/text_helpers.h"
 
@@ -45,13 +49,15 @@ inline bool evaluatePlain(std::string_view w, int32_t& value) {
   bool dollar = (seen & kDollarChar) != 0, percent = (seen & kPercentChar) != 0;
   if (operators) return false;
   if (!w.empty() && w[0] == '$' && w.find('$', 1) == std::string_view::npos) {
+    for (char c : w.substr(1))
+      if (hexDigitValue(c) < 0) return false;
     value = hexValue(w.substr(1));
     return true;
   }
   if (dollar || percent) return false;
   if (!letters) {
     value = readNumber(w);
-    return true;
+    return value != 0 || !readsAsZeroByMistake(w);
   }
   if (isExpressionNameStart(w[0])) {
     value = labelValue(w);

@@ -6,6 +6,7 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "expr/evaluator_shortcuts.h"
+#include "expr/expression_warnings.h"
 #include "expr/operand_values.h"
 #include "text/text_helpers.h"
 
@@ -29,14 +30,21 @@ int operatorAfter(const Text& w, int pos) {
   return w.len;
 }
 
+// The number reader, and in pass 2 the check of what it was given.
+int32_t readOperand(std::string_view text) {
+  int32_t value = readNumber(text);
+  if (value == 0) checkNumberRead(text, value);
+  return value;
+}
+
 // Reduces every occurrence of op, the first one each time, with combine.
 template <typename Combine>
 void reduce(Text& w, char op, Combine combine) {
   for (int p = w.find(op); p >= 0; p = w.find(op)) {
     int start = operatorBefore(w, p) + 1;
     int end = operatorAfter(w, p);
-    int32_t left = readNumber(w.view().substr(static_cast<size_t>(start), static_cast<size_t>(p - start)));
-    int32_t right = readNumber(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
+    int32_t left = readOperand(w.view().substr(static_cast<size_t>(start), static_cast<size_t>(p - start)));
+    int32_t right = readOperand(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
     w.replace(start, end - start, decimalText(combine(left, right)).view());
   }
 }
@@ -77,6 +85,7 @@ void markSigns(Text& w) {
 void replaceHexNumbers(Text& w) {
   for (int p = w.find('$'); p >= 0; p = w.find('$')) {
     int end = operatorAfter(w, p);
+    checkHexTerm(w.view().substr(static_cast<size_t>(p), static_cast<size_t>(end - p)));
     int32_t value = hexValue(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
     w.replace(p, end - p, decimalText(value).view());
   }
@@ -86,6 +95,7 @@ void replaceBinaryNumbers(Text& w) {
   for (int p = w.find('%'); p >= 0; p = w.find('%')) {
     int end = p + 1;
     while (end < w.len && (w[end] == '0' || w[end] == '1')) ++end;
+    checkBinaryTerm(w.view(), static_cast<size_t>(p), static_cast<size_t>(end));
     int32_t value = binaryValue(w.view().substr(static_cast<size_t>(p + 1), static_cast<size_t>(end - p - 1)));
     w.replace(p, end - p, decimalText(value).view());
   }
@@ -100,7 +110,9 @@ void replaceLocationCounter(Text& w) {
     if (w[i] != '*') continue;
     bool counter = (i > 0 && isOperator(w[i - 1])) || (i + 1 < w.len && isOperator(w[i + 1])) || w.len == 1 ||
                    (i == w.len - 1 && i > 0 && w[i - 1] == '-');
-    if (counter) w.replace(i, 1, here.view());
+    if (!counter) continue;
+    w.replace(i, 1, here.view());
+    if (state.pass.binaryWarnings > 0) noteTextReplaced(i, 1, here.len);
   }
 }
 
@@ -118,6 +130,7 @@ void replaceLabels(Text& w) {
       negated = true;
       nameStart = start + 1;
     } else {
+      checkDigitToken(w.view().substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), start);
       i = start;  // not a name: go on before the token
       continue;
     }
@@ -174,6 +187,7 @@ int32_t evaluate(std::string_view expression) {
 
 int32_t evaluateByRewriting(std::string_view expression) {
   state.line.undefinedCount = 0;
+  if (state.pass.number == 2) beginEvaluation(expression);
   Text w(expression);
   if (w == "-") return state.run.backLabel;
   bool low = false, high = false;
@@ -190,10 +204,11 @@ int32_t evaluateByRewriting(std::string_view expression) {
   replaceBinaryNumbers(w);
   replaceLocationCounter(w);
   replaceLabels(w);
+  checkOperatorOrder(w.view());
   reduceProducts(w);
   reduceQuotients(w);
   reduceSums(w);
-  int32_t value = readNumber(w.view());
+  int32_t value = readOperand(w.view());
   if (low) return value & 0xFF;
   if (high) return (value >> 8) & 0xFF;
   return value;

@@ -5,6 +5,7 @@
 #include "base/assembler_state.h"
 #include "base/error_report.h"
 #include "base/messages.h"
+#include "labels/label_reads.h"
 #include "labels/label_table.h"
 
 int32_t readNumber(std::string_view s) {
@@ -25,6 +26,7 @@ int32_t readNumber(std::string_view s) {
 }
 
 int32_t labelValue(std::string_view name) {
+  if (state.pass.number == 1) noteLabelRead(name);
   int32_t index = findLabel(name);
   if (index >= 0) {
     LabelEntry& entry = labelAt(index);

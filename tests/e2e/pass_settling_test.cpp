@@ -13,19 +13,21 @@ struct SettlingCase {
 };
 
 const std::string kChanged = "Label value changed between passes ";
+// The root cause that pass 2 warns of first.
+const std::string kSizeChanged = "Statement size changed between passes, from 3 to 2 bytes";
 
 TEST(PassSettling, ReportsLabelsThatMovedAfterBeingRead) {
   const SettlingCase cases[] = {
       {"width of a forward direct-page operand",
        " BRA FWD\r\n LDA ZP\r\nFWD NOP\r\nZP EQU $10\r\n",
-       {"ERROR in line 3: " + kChanged + "FWD"}},
+       {"WARNING in line 2: " + kSizeChanged, "ERROR in line 3: " + kChanged + "FWD"}},
       {"chain of forward equates",
        "A1 EQU B1+1\r\nB1 EQU C1*2\r\nC1 EQU 5\r\n",
        {"ERROR in line 2: " + kChanged + "B1"}},
       {"self reference", "X EQU X+1\r\n", {"ERROR in line 1: " + kChanged + "X"}},
       {"label written with its colon",
        " BRA FWD\r\n LDA ZP\r\nFWD: NOP\r\nZP EQU $10\r\n",
-       {"ERROR in line 3: " + kChanged + "FWD:"}},
+       {"WARNING in line 2: " + kSizeChanged, "ERROR in line 3: " + kChanged + "FWD:"}},
       {"forward label that keeps its value", " BRA FWD\r\n LDA.W ZP\r\nFWD NOP\r\nZP EQU $10\r\n", {}},
       {"forward equate that keeps its value", " LDA #LATER\r\nLATER EQU 7\r\n", {}},
       {"backward references only", "ZP EQU $10\r\n LDA ZP\r\nB NOP\r\n BRA B\r\n", {}},
@@ -35,13 +37,17 @@ TEST(PassSettling, ReportsLabelsThatMovedAfterBeingRead) {
     TempDir dir;
     dir.write("prog.asm", c.source);
     RunResult r = runQuorbel(dir.path(), {"prog.asm"});
-    ASSERT_EQ(r.status, c.pass2Errors.empty() ? 0 : 1);
+    bool errors = false;
+    for (const std::string& m : c.pass2Errors) errors = errors || m.starts_with("ERROR");
+    ASSERT_EQ(r.status, errors ? 1 : 0);
     EXPECT_EQ(pass2Errors(dir.read("prog.err")), c.pass2Errors);
     // Pass 1 never reports it: every report in the log is one of pass 2's.
     std::string log = dir.read("prog.err");
     size_t reports = 0;
     for (size_t p = log.find(kChanged); p != std::string::npos; p = log.find(kChanged, p + 1)) ++reports;
-    EXPECT_EQ(reports, c.pass2Errors.size());
+    size_t expected = 0;
+    for (const std::string& m : c.pass2Errors) expected += m.find(kChanged) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, expected);
   }
 }
 
@@ -57,7 +63,8 @@ TEST(PassSettling, BytesAndLabelsStayAsBefore) {
   EXPECT_EQ(hexOf(object.substr(0, 5)), "80 03 A5 10 EA");
   EXPECT_EQ(crlfLines(dir.read("prog.lab")),
             (std::vector<std::string>{"FWD              = 0008004", "ZP               = 0000010"}));
-  EXPECT_NE(r.out.find("Pass 2ERROR in line 3: " + kChanged + "FWD\r\n: 4 Lines, 1 Errors, 2 Labels"),
+  EXPECT_NE(r.out.find("Pass 2WARNING in line 2: " + kSizeChanged + "\r\nERROR in line 3: " + kChanged +
+                       "FWD\r\n: 4 Lines, 1 Errors, 2 Labels, 1 Warnings"),
             std::string::npos);
 }
 

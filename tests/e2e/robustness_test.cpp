@@ -103,6 +103,8 @@ struct DirectiveCase {
 TEST(RobustnessInput, DirectivesWithEmptyHugeAndNegativeOperands) {
   const std::string huge = "99999999999";  // beyond 32 bits: reads as 0
   const std::string big = "2147483647";
+  // Pass 2 warns of a number that reads as 0 ("W:" marks a warning).
+  const std::string hugeWarning = "W:Expression not understood " + huge;
   const std::string bytes = "Data buffer area cannot exceed 32768 bytes";
   const std::string words = "Data buffer area cannot exceed 32768 words";
   const std::string dataSize = "Data size too large, truncating";
@@ -133,18 +135,23 @@ TEST(RobustnessInput, DirectivesWithEmptyHugeAndNegativeOperands) {
       // PAD without an operand, or with one outside $8000 to $FFFF, pads to the next bank.
       {" PAD\r\n NOP\r\n", {}, "00", "008000-018001", -1, ""},
       {" PAD $10000\r\n NOP\r\n", {"Illegal PAD operand $10000" + padTail}, "00", "008000-018001", -1, ""},
-      {" PAD " + huge + "\r\n NOP\r\n", {"Illegal PAD operand " + huge + padTail}, "00", "008000-018001", -1, ""},
+      {" PAD " + huge + "\r\n NOP\r\n",
+       {hugeWarning, "Illegal PAD operand " + huge + padTail},
+       "00",
+       "008000-018001",
+       -1,
+       ""},
       {" PAD -1\r\n NOP\r\n", {"Illegal PAD operand -1" + padTail}, "00", "008000-018001", -1, ""},
       // EQU and "=": the value of the operand, 0 when it reads as nothing.
       {"X EQU\r\n DCW X\r\n", {}, "00 00", "008000-008002", -1, ""},
-      {"X EQU " + huge + "\r\n DCW X\r\n", {}, "00 00", "008000-008002", -1, ""},
+      {"X EQU " + huge + "\r\n DCW X\r\n", {hugeWarning}, "00 00", "008000-008002", -1, ""},
       {"X = -1\r\n DCW X\r\n", {}, "FF FF", "008000-008002", -1, ""},
       // DCB and DCW: one empty item; values beyond the range are cut with a message.
       {" DCB\r\n", {}, "00", "008000-008001", -1, ""},
-      {" DCB " + huge + "," + big + "\r\n", {dataSize}, "00 FF", "008000-008002", -1, ""},
+      {" DCB " + huge + "," + big + "\r\n", {hugeWarning, dataSize}, "00 FF", "008000-008002", -1, ""},
       {" DCB -1,-2147483648\r\n", {dataSize}, "FF 00", "008000-008002", -1, ""},
       {" DCW\r\n", {}, "00 00", "008000-008002", -1, ""},
-      {" DCW " + huge + "," + big + "\r\n", {dataSize}, "00 00 FF FF", "008000-008004", -1, ""},
+      {" DCW " + huge + "," + big + "\r\n", {hugeWarning, dataSize}, "00 00 FF FF", "008000-008004", -1, ""},
       {" DCW -1,-2147483648\r\n", {dataSize}, "FF FF 00 00", "008000-008004", -1, ""},
       // DSB and DSW: a count beyond 0 to 32768 reserves nothing.
       {" DSB\r\n NOP\r\n", {}, "EA", "008000-008001", -1, ""},
@@ -159,7 +166,8 @@ TEST(RobustnessInput, DirectivesWithEmptyHugeAndNegativeOperands) {
     Assembled a = assemble(c.source, {"-k", "prog.asm"});
     expectCompleted(a);
     std::vector<std::string> expected;
-    for (const std::string& m : c.errors) expected.push_back("ERROR in line 1: " + m);
+    for (const std::string& m : c.errors)
+      expected.push_back(m.starts_with("W:") ? "WARNING in line 1: " + m.substr(2) : "ERROR in line 1: " + m);
     EXPECT_EQ(pass2Errors(a.log), expected);
     std::string start = bytesOf(c.objectStart);
     EXPECT_EQ(hexOf(a.obj.substr(0, start.size())), c.objectStart);

@@ -291,7 +291,8 @@ Assembled assemble(const std::string& source, const std::vector<std::string>& ar
 }
 
 void expectCompleted(const Assembled& a) {
-  bool errors = !pass2Errors(a.log).empty();
+  bool errors = false;  // warnings leave the status 0
+  for (const std::string& m : pass2Errors(a.log)) errors = errors || m.starts_with("ERROR");
   EXPECT_EQ(a.run.status, errors ? 1 : 0);
   EXPECT_EQ(a.run.err, "");
   if (errors && !a.kept) {

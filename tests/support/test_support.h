@@ -124,7 +124,8 @@ Assembled assemble(const TempDir& dir, const std::string& source, const std::vec
 // The same in a folder of its own.
 Assembled assemble(const std::string& source, const std::vector<std::string>& args = {"prog.asm"});
 
-// A completed run: status 0 (1 when pass 2 reported errors), nothing on
+// A completed run: status 0 (1 when pass 2 reported errors, warnings
+// aside), nothing on
 // standard error, the object padded to
 // whole banks and the image one copier header longer, and the error log
 // ending with the range line that the screen shows too.

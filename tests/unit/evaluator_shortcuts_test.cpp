@@ -96,33 +96,12 @@ TEST(EvaluatorShortcuts, AgreeWithTheRewritingSteps) {
   defineLabels();
   state.pass.location = 0x8123;
   std::mt19937 rng(12345);
-  const std::vector<std::string> fixed = {"1+2*3",
-                                          "8/2*2",
-                                          "100/10*2",
-                                          "10/3*3",
-                                          "-7/2",
-                                          "2*-3",
-                                          "6/-2",
-                                          "-2*-3",
-                                          "5-$FFFFFFFF",
-                                          "2*-$FFFFFFFF",
-                                          "1-NEG",
-                                          "NEG*2",
-                                          "2*NEG",
-                                          "-MIN",
-                                          "MIN/-1",
-                                          "6/ZERO",
-                                          "6/0/0",
-                                          "NOWHERE+BIG/X",
-                                          "A-B-C",
-                                          "<BIG+1",
-                                          ">BIG-1",
-                                          "ZP+4*4",
-                                          "LOOP.X-2",
-                                          "-%1-%1",
-                                          "1+0000000000002",
-                                          "1+00000000002147483647",
-                                          "2*-0000000000003"};
+  const std::vector<std::string> fixed = {
+      "1+2*3", "8/2*2", "100/10*2", "10/3*3", "-7/2", "2*-3", "6/-2", "-2*-3", "5-$FFFFFFFF", "2*-$FFFFFFFF", "1-NEG",
+      "NEG*2", "2*NEG", "-MIN", "MIN/-1", "6/ZERO", "6/0/0", "NOWHERE+BIG/X", "A-B-C", "<BIG+1", ">BIG-1", "ZP+4*4",
+      "LOOP.X-2", "-%1-%1", "1+0000000000002", "1+00000000002147483647", "2*-0000000000003",
+      // texts that warn in pass 2
+      "$8G", "%10000002", "12O", "0X80", "BIG/1024*4", "4294967296", "1+4294967296", "-$FFFFFFFF", "12 34"};
   for (int round = 0; round < 20000 + static_cast<int>(fixed.size()); ++round) {
     std::string text =
         round < static_cast<int>(fixed.size()) ? fixed[static_cast<size_t>(round)] : randomExpression(rng);
@@ -135,6 +114,35 @@ TEST(EvaluatorShortcuts, AgreeWithTheRewritingSteps) {
       ASSERT_EQ(shortcut.messages, reference.messages);
       ASSERT_EQ(shortcut.marks, reference.marks);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Operands that warn in pass 2 mixed with plain ones: both roads give the
+// same warnings, in the same order.
+TEST(EvaluatorShortcuts, AgreeOnWarnings) {
+  AssemblerFixture fx;
+  defineLabels();
+  state.pass.location = 0x8123;
+  std::mt19937 rng(2024);
+  static const char* const operands[] = {"$8G", "%102", "%1X", "12O",       "0X80", "(1",         "2)", "1|2",
+                                         "ONE", "NEG",  "7",   "$FFFFFFFF", "%1",   "4294967296", "*",  "0"};
+  static const char* const joins[] = {"+", "-", "*", "/", "*-", "/-"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    int count = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) text += joins[rng() % (sizeof joins / sizeof joins[0])];
+      text += operands[rng() % (sizeof operands / sizeof operands[0])];
+    }
+    SCOPED_TRACE("\"" + text + "\"");
+    Outcome shortcut = run(fx, evaluate, text, 2);
+    Outcome reference = run(fx, evaluateByRewriting, text, 2);
+    ASSERT_EQ(shortcut.value, reference.value);
+    ASSERT_EQ(shortcut.messages, reference.messages);
   }
 }
 

@@ -189,11 +189,13 @@ TEST(ExpressionEvaluator, WorkingTextIsCutAt255Characters) {
 }
 
 TEST(ExpressionEvaluator, DivisionByZeroGivesZeroAndIsReportedInPass2) {
+  const std::string order = "Multiplication is done before division: A/B*C means A/(B*C)";
   const struct {
     const char* expression;
     int32_t value;
+    bool productAfterQuotient = false;  // warned of before the division
   } cases[] = {
-      {"6/0", 0}, {"LOOP/0", 0}, {"6/", 0}, {"1+6/0", 1}, {"6/0*5", 0},
+      {"6/0", 0}, {"LOOP/0", 0}, {"6/", 0}, {"1+6/0", 1}, {"6/0*5", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -203,7 +205,9 @@ TEST(ExpressionEvaluator, DivisionByZeroGivesZeroAndIsReportedInPass2) {
     EXPECT_TRUE(fx.takeMessages().empty());
     state.pass.number = 2;
     EXPECT_EQ(evaluate(c.expression), c.value);
-    EXPECT_EQ(fx.takeMessages(), std::vector<std::string>{"Division by zero"});
+    std::vector<std::string> expected{"Division by zero"};
+    if (c.productAfterQuotient) expected.insert(expected.begin(), order);
+    EXPECT_EQ(fx.takeMessages(), expected);
   }
   AssemblerFixture fx;
   prepare(2);
@@ -227,7 +231,7 @@ TEST(ExpressionEvaluator, UndefinedNamesAreReportedInPass2Only) {
       {"<FOO", 0, {"Undefined label in FOO"}},
       {"A.C*2", 0, {"Undefined label in A.C"}},
       {"LOOP", 0x8010, {}},
-      {"5ABC", 0, {}},
+      {"5ABC", 0, {"Digit not valid in number 5ABC"}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -238,7 +242,9 @@ TEST(ExpressionEvaluator, UndefinedNamesAreReportedInPass2Only) {
     EXPECT_EQ(fx.takeMessages(), Messages{});
     state.pass.number = 2;
     EXPECT_EQ(evaluate(c.expression), c.value);
-    EXPECT_EQ(state.line.undefinedCount, c.pass2.size());
+    size_t undefined = 0;
+    for (const std::string& m : c.pass2) undefined += m.starts_with("Undefined") ? 1 : 0;
+    EXPECT_EQ(state.line.undefinedCount, undefined);
     EXPECT_EQ(fx.takeMessages(), c.pass2);
   }
 }
