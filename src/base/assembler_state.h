@@ -38,7 +38,8 @@ inline constexpr int64_t kBinaryBytesKept = 32768;
 // of included files keep none (check 0): pass 2 splits them again.
 struct LineRecord {
   FieldSpans spans;
-  uint32_t check;  // the source line's number and length; 0: no record
+  uint32_t check;    // the source line's number and length; 0: no record
+  int32_t size = 0;  // the bytes its statement occupied in pass 1
 };
 
 // A label that the command line defines (--define=NAME=VALUE): its name and
@@ -93,9 +94,7 @@ struct RunState {
   // the one before.
   int32_t backLabel = 0;
   std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
-  // Pass 1's size of each line it processed, in reading order, and whether
-  // pass 2 has found a line whose size differs.
-  std::vector<int32_t> lineSizes;
+  // Whether pass 2 has found a line whose size differs from pass 1's.
   bool sizeChangeReported = false;
   // The names of three or four characters that look like a mnemonic with
   // one more character and that pass 1 read, packed, in order.

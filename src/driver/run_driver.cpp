@@ -423,7 +423,6 @@ int runAssembler(int argc, const char* const* argv) {
     checkSourceUnchanged();
     // Pass 1 keeps a record of each line; pass 0 has counted them.
     if (pass == 0) state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
-    if (pass == 0) state.run.lineSizes.reserve(static_cast<size_t>(state.pass.lineCount));
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);

@@ -107,25 +107,27 @@ bool fieldsFromRecord(std::string_view line) {
 
 namespace {
 
-// Pass 1 keeps each line's size; pass 2 warns of the first line whose size
-// differs, once a run: every later difference follows from it.
-void compareLineSize() {
-  if (state.pass.lineCount <= 0) return;
-  size_t index = static_cast<size_t>(state.pass.lineCount - 1);
-  std::vector<int32_t>& sizes = state.run.lineSizes;
-  if (state.pass.number == 1) {
-    if (index < sizes.size())
-      sizes[index] = state.line.size;
-    else if (index == sizes.size())
-      sizes.push_back(state.line.size);
-    return;
-  }
-  if (state.run.sizeChangeReported || index >= sizes.size() || sizes[index] == state.line.size) return;
+// Pass 2 warns of the first line whose size differs from pass 1's, once a
+// run: every later difference follows from it.
+void reportSizeChange(int32_t before) {
   state.run.sizeChangeReported = true;
   Text tail(msg::kSizeChangedTo);
   tail.append(decimalText(state.line.size).view());
   tail.append(msg::kSizeChangedBytes);
-  reportWarning(msg::kSizeChanged, decimalText(sizes[index]).view(), tail.view());
+  reportWarning(msg::kSizeChanged, decimalText(before).view(), tail.view());
+}
+
+// Pass 1 keeps each line's size in the line's record (made before the
+// statement ran); pass 2 compares with it.
+inline void compareLineSize() {
+  size_t index = static_cast<size_t>(state.pass.lineCount) - 1;
+  std::vector<LineRecord>& records = state.run.lineRecords;
+  if (state.pass.lineCount <= 0 || index >= records.size()) return;
+  if (state.pass.number == 1) {
+    records[index].size = state.line.size;
+  } else if (records[index].size != state.line.size && !state.run.sizeChangeReported) {
+    reportSizeChange(records[index].size);
+  }
 }
 
 // A label alone of four characters whose first three are a mnemonic, and
