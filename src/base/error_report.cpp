@@ -26,7 +26,7 @@ constexpr ColumnRow kColumnRows[] = {
 int32_t messageColumn(std::string_view message) {
   ColumnRule rule = ColumnRule::operand;
   for (const ColumnRow& row : kColumnRows)
-    if (row.message == message.data()) rule = row.rule;
+    if (message == row.message) rule = row.rule;  // by the text: a literal's address may differ per file
   if (rule == ColumnRule::first) return 1;
   FieldColumns c = findFieldColumns(state.pass.lineAsRead);
   int32_t column = 0;
@@ -44,7 +44,7 @@ void writeEditorMessage(std::string_view kind, std::string_view message, std::st
   if (!out.isOpen()) return;
   // A source that cannot be read has no line: its message is the run's.
   const SourceLocation& where = state.pass.input.where();
-  bool ofLine = where.depth >= 0 && message.data() != msg::kUnableToReadSource;
+  bool ofLine = where.depth >= 0 && message != msg::kUnableToReadSource;
   out.writeText(ofLine ? where.path : std::string_view(state.run.sourceName));
   out.writeText(":");
   out.writeText(decimalText(ofLine ? where.line : 0).view());
@@ -80,7 +80,7 @@ void report(const char* prefix, std::string_view kind, std::string_view message,
   std::string_view out(line, n);
   if (state.run.screen.isOpen() && !state.run.optEditorMessages) state.run.screen.writeLine(out);
   if (state.run.errorLog.isOpen()) state.run.errorLog.writeLine(out);
-  if (state.run.optEditorMessages && (state.pass.number == 2 || message.data() == msg::kUnableToReadSource))
+  if (state.run.optEditorMessages && (state.pass.number == 2 || message == msg::kUnableToReadSource))
     writeEditorMessage(kind, message, text.view());
 }
 
