@@ -32,9 +32,10 @@ struct ItemRange {
   int32_t lowest, highest;
 };
 constexpr ItemRange kItemRanges[] = {
-    {0, 0},          // no data word has width 0
-    {-128, 255},     // bytes
-    {-32768, 65535}  // words
+    {0, 0},                // no data word has width 0
+    {-128, 255},           // bytes
+    {-32768, 65535},       // words
+    {-8388608, 16777215},  // long addresses
 };
 
 // The item's bytes, low byte first.

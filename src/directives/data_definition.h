@@ -1,4 +1,5 @@
-// DCB / DC.B / DB / DC and DCW / DC.W / DW: constant bytes, words and strings.
+// DCB / DC.B / DB / DC, DCW / DC.W / DW and DCL / DC.L / DL: constant bytes,
+// words, 24-bit long addresses and strings.
 #pragma once
 
 #include "text/directive_words.h"

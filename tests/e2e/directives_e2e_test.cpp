@@ -214,3 +214,41 @@ TEST(DirectivesEndToEnd, LargeBinaryIsStreamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// DCL, DC.L and DL: 24-bit items, low byte first, strings a byte a
+// character; an item out of range reports and keeps its low 24 bits. DL
+// stands after a label only, as DB and DW do.
+TEST(DirectivesEndToEnd, LongData) {
+  struct Case {
+    const char* source;
+    const char* bytes;  // hex pairs from $8000
+    std::vector<std::string> errors;
+  } cases[] = {
+      {" DCL $123456,-1\r\n", "56 34 12 FF FF FF", {}},
+      {" dc.l far, \"AB\"\r\nfar NOP\r\n", "05 80 00 41 42 EA", {}},
+      {"ptrs DL $7E0000+2\r\n", "02 00 7E", {}},
+      {" DCL 16777215,-8388608\r\n", "FF FF FF 00 00 80", {}},
+      {" DCL $1000001\r\n", "01 00 00", {"Data size too large, truncating"}},
+      {" DCL -8388609\r\n", "FF FF 7F", {"Data size too large, truncating"}},
+      // DCL.X is no data word: the instruction branch places one byte.
+      {" DCL.X 5\r\n", "00", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Assembled a = assemble(c.source, {"-k", "prog.asm"});
+    std::vector<std::string> errors;
+    for (const std::string& line : pass2Errors(a.log)) errors.push_back(line.substr(line.find(": ") + 2));
+    EXPECT_EQ(errors, c.errors);
+    std::string expected = c.bytes;
+    ASSERT_GE(a.obj.size(), expected.size() / 3 + 1);
+    EXPECT_EQ(hexOf(a.obj.substr(0, (expected.size() + 1) / 3)), expected);
+  }
+  // As the first word, DL is a label, as DB is.
+  Assembled a = assemble("DL 1\r\n", {"-k$", "prog.asm"});
+  EXPECT_EQ(pass2Errors(a.log), std::vector<std::string>{"ERROR in line 1: Unknown operator"});
+  EXPECT_NE(a.lab.find("DL "), std::string::npos);
+}
+
+}  // namespace

@@ -79,6 +79,8 @@ TEST(DirectiveWords, TheFirstWordFactsAreThoseOfTheLanguage) {
       {"DSB", {FirstWord::joined, FirstWord::joined}}, {"DS.B", {FirstWord::spaced, FirstWord::label}},
       {"DS", {FirstWord::spaced, FirstWord::spaced}},  {"DSW", {FirstWord::joined, FirstWord::joined}},
       {"DS.W", {FirstWord::spaced, FirstWord::label}}, {"INCLUDE", {FirstWord::spaced, FirstWord::label}},
+      {"DCL", {FirstWord::joined, FirstWord::joined}}, {"DC.L", {FirstWord::spaced, FirstWord::label}},
+      {"DL", {FirstWord::label, FirstWord::label}},
   };
   ASSERT_EQ(directiveWords().size(), expected.size());
   for (const DirectiveWord& row : directiveWords()) {
@@ -131,8 +133,8 @@ TEST(DirectiveWords, TheOperationTableKnowsTheThreeLetterWordsAndNoWordIsAnInstr
 
 TEST(DirectiveWords, EveryDataWordGivesItsWidthInBytes) {
   // Bytes per item: the language's, not the table's.
-  const std::map<std::string, int> widths = {{"DCB", 1}, {"DC.B", 1}, {"DB", 1}, {"DC", 1},
-                                             {"DCW", 2}, {"DC.W", 2}, {"DW", 2}};
+  const std::map<std::string, int> widths = {{"DCB", 1},  {"DC.B", 1}, {"DB", 1},  {"DC", 1},   {"DCW", 2},
+                                             {"DC.W", 2}, {"DW", 2},   {"DCL", 3}, {"DC.L", 3}, {"DL", 3}};
   int dataWords = 0;
   for (const DirectiveWord& row : directiveWords()) {
     if (row.handler != defineData) continue;
@@ -149,10 +151,10 @@ TEST(DirectiveWords, EveryDataWordGivesItsWidthInBytes) {
     }
     EXPECT_EQ(state.line.size, 2 * width);
     ASSERT_EQ(state.line.code.count, 2 * width);
-    const uint8_t expected[2][4] = {{0xFF, 0x34}, {0xFF, 0xFF, 0x34, 0x12}};
+    const uint8_t expected[3][6] = {{0xFF, 0x34}, {0xFF, 0xFF, 0x34, 0x12}, {0xFF, 0xFF, 0xFF, 0x34, 0x12, 0x00}};
     for (int i = 0; i < 2 * width; ++i) EXPECT_EQ(state.line.code.bytes[i], expected[width - 1][i]) << i;
   }
-  EXPECT_EQ(dataWords, 7);
+  EXPECT_EQ(dataWords, 10);
 }
 
 }  // namespace

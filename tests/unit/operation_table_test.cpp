@@ -69,7 +69,7 @@ TEST(OperationTable, FindOperationMatchesWholeUpperCaseWords) {
       // The directive words of three letters share the table; the others do not.
       {"ORG", kWord}, {"NAM", kWord}, {"COU", kWord}, {"VER", kWord}, {"INT", kWord}, {"BIN", kWord},
       {"PAD", kWord}, {"EQU", kWord}, {"DCB", kWord}, {"DCW", kWord}, {"DSB", kWord}, {"DSW", kWord},
-      {"DB", -1}, {"DW", -1}, {"=", -1}, {"INCLUDE", -1}, {"INC", 65},
+      {"DCL", kWord}, {"DB", -1}, {"DW", -1}, {"DL", -1}, {"=", -1}, {"INCLUDE", -1}, {"INC", 65},
       {"DC", -1}, {"LD", -1}, {"", -1}, {"L", -1}, {"D", -1},
       {"brk", -1}, {"Lda", -1},        // the callers upper-case first
       {"LDAX", -1}, {"LDA.", -1},      // whole text only
