@@ -94,6 +94,8 @@ struct RunState {
   // the one before.
   int32_t backLabel = 0;
   std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
+  // The forward label "+": pass 1's location of each "+" line, in order.
+  std::vector<int32_t> forwardLabels;
   // Whether pass 2 has found a line whose size differs from pass 1's.
   bool sizeChangeReported = false;
   // The names of three or four characters that look like a mnemonic with
@@ -133,6 +135,9 @@ struct PassState {
   uint8_t binaryWarnings = 0;
   int16_t binaryWarnedAt[4] = {};
   int32_t location = 0;  // address of the current statement
+  // The "+" lines processed so far in the pass: the next one after the line
+  // is forwardLabels[forwardLabelsPassed].
+  size_t forwardLabelsPassed = 0;
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
   SourceStack input;

@@ -164,6 +164,7 @@ int32_t evaluate(std::string_view expression) {
   state.line.undefinedCount = 0;
   if (expression.size() > Text::kCapacity) expression = expression.substr(0, Text::kCapacity);
   if (expression.size() == 1 && expression[0] == '-') return state.run.backLabel;
+  if (expression.size() == 1 && expression[0] == '+') return forwardLabelValue();
   {
     std::string_view w = expression;
     bool low = false, high = false;
@@ -190,6 +191,7 @@ int32_t evaluateByRewriting(std::string_view expression) {
   if (state.pass.number == 2) beginEvaluation(expression);
   Text w(expression);
   if (w == "-") return state.run.backLabel;
+  if (w == "+") return forwardLabelValue();
   bool low = false, high = false;
   if (w.len > 0 && w[0] == '<') {
     w.erase(0, 1);

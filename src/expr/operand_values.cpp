@@ -1,6 +1,7 @@
 #include "expr/operand_values.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "base/assembler_state.h"
 #include "base/error_report.h"
@@ -36,5 +37,14 @@ int32_t labelValue(std::string_view name) {
   }
   ++state.line.undefinedCount;
   if (state.pass.number == 2) reportError(msg::kUndefinedLabel, name);
+  return 0;
+}
+
+int32_t forwardLabelValue() {
+  const std::vector<int32_t>& lines = state.run.forwardLabels;
+  if (state.pass.number == 2 && state.pass.forwardLabelsPassed < lines.size())
+    return lines[state.pass.forwardLabelsPassed];
+  ++state.line.undefinedCount;
+  if (state.pass.number == 2) reportError(msg::kUndefinedLabel, "+");
   return 0;
 }

@@ -11,3 +11,9 @@ int32_t readNumber(std::string_view s);
 // The value of a label, 0 when there is none (counted in undefinedCount and,
 // in pass 2, reported). Pass 2 notes a read of an entry not yet confirmed.
 int32_t labelValue(std::string_view name);
+
+// The operand "+": the location of the next "+" line after the line being
+// processed, as pass 1 placed it. Before pass 2 it counts as an undefined
+// name (0); in pass 2 a "+" with no "+" line after it is "Undefined label in
+// +".
+int32_t forwardLabelValue();

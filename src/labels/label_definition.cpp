@@ -30,6 +30,12 @@ void defineLabel() {
     state.run.backLabel = state.pass.location;
     return;
   }
+  // "+" enters nothing: pass 1 notes where each one stands.
+  if (state.line.labelKey == "+") {
+    if (state.pass.number == 1) state.run.forwardLabels.push_back(state.pass.location);
+    ++state.pass.forwardLabelsPassed;
+    return;
+  }
   int32_t index = findLabel(state.line.labelKey);
   if (state.pass.number == 1) {
     if (index < 0) {

@@ -167,6 +167,33 @@ TEST(LabelsEndToEnd, BackLabelIsTheLatestMinusLineAndIsNeverReset) {
   EXPECT_FALSE(dir.exists("prog.lab"));  // "-" is no entry of the table
 }
 
+// "+" is the next "+" line after the line, wherever the line stands; it
+// enters nothing into the table, and goes with "-".
+TEST(LabelsEndToEnd, ForwardLabelIsTheNextPlusLine) {
+  TempDir dir;
+  dir.write("prog.asm",
+            "start BRA +\r\n"  // $8000: to $8003
+            " NOP\r\n"
+            "+ LDA #1\r\n"  // $8003
+            " BEQ +\r\n"    // $8005: to $800A
+            "- DEX\r\n"     // $8007
+            " BNE -\r\n"
+            "+ DCW +,-\r\n"    // $800A: the next "+" after this line, and the "-"
+            "+ RTS\r\n"        // $800E
+            "VALUE EQU +\r\n"  // none after it
+            " LDA.W #+\r\n");
+  RunResult r = runQuorbel(dir.path(), {"-$k", "prog.asm"});
+  EXPECT_EQ(r.status, 1);
+  std::string object = dir.read("prog.obj");
+  ASSERT_GE(object.size(), 18u);
+  EXPECT_EQ(hexOf(object.substr(0, 18)), "80 01 EA A9 01 F0 03 CA D0 FD 0E 80 07 80 60 A9 00 00");
+  // Undefined only in pass 2, once for each line that reads it.
+  EXPECT_EQ(pass2Errors(dir.read("prog.err")), (std::vector<std::string>{"ERROR in line 9: Undefined label in +",
+                                                                         "ERROR in line 10: Undefined label in +"}));
+  EXPECT_EQ(crlfLines(dir.read("prog.lab")),
+            (std::vector<std::string>{labelLine("START", 0x8000), labelLine("VALUE", 0)}));
+}
+
 TEST(LabelsEndToEnd, TwentyThousandLabelsEachReferencedSeveralTimes) {
   // 16000 location labels in bank 0, each line holding the address of another
   // one (a permutation: forward and backward references), then 4000 equates
