@@ -426,7 +426,8 @@ int runAssembler(int argc, const char* const* argv) {
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);
-      if (state.pass.errorCount > 0) status = 1;  // every file is written all the same
+      // Errors: the run's end keeps the object and image only with K.
+      if (state.pass.errorCount > 0) status = 1;
       // Option W: warnings end the run as errors do.
       if (state.run.optWarningsAsErrors && state.pass.warningCount > 0) status = 1;
     }
