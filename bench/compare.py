@@ -14,7 +14,7 @@ applied anyway so that any program compares exactly.
 
 With --labels, QUORBEL's label file (option $) is compared with 64tass's
 label list (option -l) as well: every name with the same value (QUORBEL's
-names are upper case and at most 18 characters long).
+names are upper case).
 
 Exit status 0 when the files agree; 1 with the first differences otherwise.
 """
@@ -64,7 +64,7 @@ def read_tass_labels(path):
         for line in f:
             m = re.match(r"(\S+)\s*=\s*(\$?)([0-9a-fA-F]+)\s*$", line)
             if m:
-                labels[m.group(1).upper()[:18]] = int(m.group(3), 16 if m.group(2) else 10)
+                labels[m.group(1).upper()] = int(m.group(3), 16 if m.group(2) else 10)
     return labels
 
 

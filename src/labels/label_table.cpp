@@ -51,6 +51,9 @@ struct TableAllocator {
 };
 
 std::vector<LabelEntry, TableAllocator<LabelEntry>> entries;
+// The names longer than an entry holds, one after the other, each padded
+// with zero bytes to whole 8-byte words.
+std::vector<char, TableAllocator<char>> longNames;
 // Open addressing with linear probing, at most half full. A slot holds the
 // entry's index in its low bits and, above them, the same bits of the name's
 // hash (a tag): a probe that meets another name is told so by the slot alone
@@ -64,7 +67,11 @@ constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 size_t slotMask = 0;
 uint32_t tagMask = 0;
 
-// Names are at most 18 characters, kept as three zero-padded 8-byte words.
+constexpr int kInline = LabelEntry::kNameStorage;
+constexpr int kPrefix = LabelEntry::kLongNamePrefix;
+
+// A name's first 24 bytes as three 8-byte words: the whole of a name that
+// fits an entry, zero-padded.
 struct NameWords {
   uint64_t w[3];
 };
@@ -108,15 +115,59 @@ inline uint64_t mixWord(uint64_t h, uint64_t w, uint64_t key) {
   return static_cast<uint64_t>(p) ^ static_cast<uint64_t>(p >> 64);
 }
 
-uint32_t hashName(const NameWords& k, int n) {
+inline size_t paddedLength(int n) { return (static_cast<size_t>(n) + 7) / 8 * 8; }
+
+// The words of a long name after its first three, each with a part of the key.
+__attribute__((noinline)) uint64_t mixLongName(uint64_t h, const char* padded, int n) {
+  size_t words = paddedLength(n) / 8;
+  for (size_t i = 3; i < words; ++i) {
+    uint64_t w;
+    std::memcpy(&w, padded + i * 8, sizeof w);
+    h = mixWord(h, w, hashKey.k[i % 3]);
+  }
+  return h;
+}
+
+inline uint64_t mixFirstWords(const NameWords& k, int n) {
   uint64_t h = hashKey.k[3] ^ static_cast<uint64_t>(n);
   h = mixWord(h, k.w[0], hashKey.k[0]);
   h = mixWord(h, k.w[1], hashKey.k[1]);
-  h = mixWord(h, k.w[2], hashKey.k[2]);
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  return mixWord(h, k.w[2], hashKey.k[2]);
 }
 
-uint32_t hashName(const LabelEntry& e) { return hashName(wordsOf(e.name), e.nameLength); }
+inline uint32_t finishHash(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+
+// The hash of a name of up to 24 characters, given as its zero-padded words.
+inline uint32_t hashShortName(const NameWords& k, int n) { return finishHash(mixFirstWords(k, n)); }
+
+// padded: the name, zero-padded to whole words and to at least 24 bytes.
+uint32_t hashName(const NameWords& k, const char* padded, int n) {
+  uint64_t h = mixFirstWords(k, n);
+  if (n > kInline) h = mixLongName(h, padded, n);
+  return finishHash(h);
+}
+
+uint64_t longNameOffset(const LabelEntry& e) {
+  uint64_t offset;
+  std::memcpy(&offset, e.name + kPrefix, sizeof offset);
+  return offset;
+}
+
+// The name of an entry, zero-padded as hashName takes it.
+const char* paddedName(const LabelEntry& e) {
+  return e.nameLength > kInline ? longNames.data() + longNameOffset(e) : e.name;
+}
+
+uint32_t hashName(const LabelEntry& e) {
+  const char* padded = paddedName(e);
+  return hashName(wordsOf(padded), padded, e.nameLength);
+}
+
+// A long entry agrees with the key in its first 16 characters and its
+// length; the rest is in the name store.
+__attribute__((noinline)) bool sameLongName(uint64_t offset, const char* key, int n) {
+  return std::memcmp(longNames.data() + offset + kPrefix, key + kPrefix, static_cast<size_t>(n - kPrefix)) == 0;
+}
 
 void placeInIndex(uint32_t hash, size_t index) {
   size_t s = hash & slotMask;
@@ -133,38 +184,30 @@ void rebuildIndex(size_t slotCount) {
   for (size_t i = 0; i < entries.size(); ++i) placeInIndex(hashName(entries[i]), i);
 }
 
-// Key: the first 18 characters, upper-cased, into a zeroed 24-byte buffer.
-int makeKey(std::string_view name, char* key) {
-  int n = name.size() < LabelEntry::kNameLength ? static_cast<int>(name.size()) : LabelEntry::kNameLength;
-  for (int i = 0; i < n; ++i) key[i] = upperChar(name[i]);
-  return n;
+// Key: the name (its first 255 characters), upper-cased and zero-padded to
+// whole words and to at least 24 bytes.
+struct Key {
+  char chars[LabelEntry::kNameLimit + 8];
+  int n;
+  NameWords words;
+  uint32_t hash;
+};
+
+void makeKey(std::string_view name, Key& key) {
+  int n = name.size() < LabelEntry::kNameLimit ? static_cast<int>(name.size()) : LabelEntry::kNameLimit;
+  std::memset(key.chars, 0, kInline);
+  for (int i = 0; i < n; ++i) key.chars[i] = upperChar(name[i]);
+  if (n > kInline) std::memset(key.chars + n, 0, 8);
+  key.n = n;
+  key.words = wordsOf(key.chars);
+  key.hash = hashName(key.words, key.chars, n);
 }
 
-}  // namespace
-
-void createLabelTable() {
-  drawHashKey();
-  entries.clear();
-  entries.reserve(8193);
-  rebuildIndex(16384);
-  state.run.labelCount = 0;
-}
-
-void releaseLabelTable() {
-  entries.clear();
-  entries.shrink_to_fit();
-  slots.clear();
-  slots.shrink_to_fit();
-  slotMask = 0;
-  state.run.labelCount = 0;
-}
-
-int32_t findLabel(std::string_view name) {
-  if (slots.empty()) return -1;
-  char key[LabelEntry::kNameStorage] = {};
-  int n = makeKey(name, key);
-  NameWords k = wordsOf(key);
-  uint32_t hash = hashName(k, n);
+// The first entry with the name of n characters whose hash is hash and
+// whose first 24 bytes are k; a long name (more than 24 characters) is
+// compared further with key, the whole name.
+template <bool kLong>
+inline int32_t probe(uint32_t hash, int n, const NameWords& k, const char* key) {
   uint32_t tag = hash & tagMask;
   size_t s = hash & slotMask;
   for (;;) {
@@ -175,22 +218,83 @@ int32_t findLabel(std::string_view name) {
       const LabelEntry& e = entries[i];
       if (e.nameLength == n) {
         NameWords f = wordsOf(e.name);
-        if (f.w[0] == k.w[0] && f.w[1] == k.w[1] && f.w[2] == k.w[2]) return static_cast<int32_t>(i);
+        if (f.w[0] == k.w[0] && f.w[1] == k.w[1] && (kLong ? sameLongName(f.w[2], key, n) : f.w[2] == k.w[2]))
+          return static_cast<int32_t>(i);
       }
     }
     s = (s + 1) & slotMask;
   }
 }
 
+int32_t findKey(const Key& key) {
+  return key.n > kInline ? probe<true>(key.hash, key.n, key.words, key.chars)
+                         : probe<false>(key.hash, key.n, key.words, key.chars);
+}
+
+__attribute__((noinline)) int32_t findLongLabel(std::string_view name) {
+  Key key;
+  makeKey(name, key);
+  return findKey(key);
+}
+
+}  // namespace
+
+void createLabelTable() {
+  drawHashKey();
+  entries.clear();
+  entries.reserve(8193);
+  longNames.clear();
+  rebuildIndex(16384);
+  state.run.labelCount = 0;
+}
+
+void releaseLabelTable() {
+  entries.clear();
+  entries.shrink_to_fit();
+  longNames.clear();
+  longNames.shrink_to_fit();
+  slots.clear();
+  slots.shrink_to_fit();
+  slotMask = 0;
+  state.run.labelCount = 0;
+}
+
+std::string_view LabelEntry::nameView() const {
+  return std::string_view(nameLength > kInline ? longNames.data() + longNameOffset(*this) : name, nameLength);
+}
+
+int32_t findLabel(std::string_view name) {
+  if (slots.empty()) return -1;
+  if (name.size() > static_cast<size_t>(kInline)) return findLongLabel(name);
+  // A name that fits an entry: upper-cased into a zeroed 24-byte buffer.
+  char key[kInline] = {};
+  int n = static_cast<int>(name.size());
+  for (int i = 0; i < n; ++i) key[i] = upperChar(name[i]);
+  NameWords k = wordsOf(key);
+  return probe<false>(hashShortName(k, n), n, k, key);
+}
+
 void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
   if (slots.empty()) createLabelTable();
+  Key key;
+  makeKey(name, key);
+  // A name already present stays reachable through its first entry only.
+  int32_t first = findKey(key);
+  bool fresh = first < 0;
   LabelEntry e{};
-  e.nameLength = static_cast<uint8_t>(makeKey(name, e.name));
+  e.nameLength = static_cast<uint8_t>(key.n);
+  if (key.n <= kInline) {
+    std::memcpy(e.name, key.chars, kInline);
+  } else {
+    // A long name entered again shares the store of its first entry.
+    uint64_t offset = fresh ? longNames.size() : longNameOffset(entries[static_cast<size_t>(first)]);
+    if (fresh) longNames.insert(longNames.end(), key.chars, key.chars + paddedLength(key.n));
+    std::memcpy(e.name, key.chars, kPrefix);
+    std::memcpy(e.name + kPrefix, &offset, sizeof offset);
+  }
   e.value = value;
   e.state = labelState;
   e.readBeforeConfirmed = false;
-  // A name already present stays reachable through its first entry only.
-  bool fresh = findLabel(e.nameView()) < 0;
   entries.push_back(e);
   state.run.labelCount = static_cast<int32_t>(entries.size());
   // The index grows with every entry, a repeated name's too: an index must
@@ -198,7 +302,7 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
   if (entries.size() * 2 > slots.size())
     rebuildIndex(slots.size() * 2);
   else if (fresh)
-    placeInIndex(hashName(e), entries.size() - 1);
+    placeInIndex(key.hash, entries.size() - 1);
 }
 
 LabelEntry& labelAt(int32_t index) { return entries[static_cast<size_t>(index)]; }

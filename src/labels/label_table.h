@@ -7,9 +7,14 @@
 // 32 bytes, so that in the table's 64-byte aligned array no entry straddles
 // two cache lines.
 struct LabelEntry {
-  static constexpr int kNameLength = 18;
-  // The name, padded with zero bytes to three 8-byte words.
+  // A name is compared by all its characters, up to the length of a line.
+  static constexpr int kNameLimit = 255;
+  // A name of up to 24 characters is kept here, padded with zero bytes to
+  // three 8-byte words. A longer name is kept whole in the table's name
+  // store; here are its first 16 characters and, in the last 8 bytes, its
+  // place in the store.
   static constexpr int kNameStorage = 24;
+  static constexpr int kLongNamePrefix = 16;
   char name[kNameStorage];
   int32_t value;
   uint8_t nameLength;
@@ -19,7 +24,8 @@ struct LabelEntry {
   // Set when pass 2 read the value before confirming the entry.
   bool readBeforeConfirmed;
 
-  std::string_view nameView() const { return std::string_view(name, nameLength); }
+  // The whole name, upper-cased.
+  std::string_view nameView() const;
 };
 static_assert(sizeof(LabelEntry) == 32);
 
@@ -30,8 +36,8 @@ inline constexpr uint8_t kLabelConfirmed = 2;
 
 void createLabelTable();
 void releaseLabelTable();
-// Index of the first entry whose name equals the first 18 characters of
-// name, upper-cased; -1 when there is none.
+// Index of the first entry whose name equals name, upper-cased (its first
+// 255 characters); -1 when there is none.
 int32_t findLabel(std::string_view name);
 void addLabel(std::string_view name, int32_t value, uint8_t state);
 LabelEntry& labelAt(int32_t index);

@@ -11,10 +11,11 @@ void writeLabelFile() {
   file.create(state.run.labelName);
   for (int32_t i = 0; i < state.run.labelCount; ++i) {
     const LabelEntry& entry = labelAt(i);
-    Text line = padRight(entry.nameView(), 16, ' ');
-    line.append(" = ");
+    // A name may fill a whole line: it is written beside the value.
+    file.writeText(padRight(entry.nameView(), 16, ' ').view());
+    Text line(" = ");
     line.append(hexText(entry.value, 7).view());
-    file.writeLine(line);
+    file.writeLine(line.view());
   }
   file.close();
 }

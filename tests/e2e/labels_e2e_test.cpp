@@ -53,8 +53,40 @@ TEST(LabelsEndToEnd, LabelFileListsTheLabelsInDefinitionOrder) {
             "LOOP             = 0008010\r\n"
             "END              = 0008100\r\n"
             "SIZE             = 00000F0\r\n"
-            "A_VERY_LONG_LABEL_ = 0008101\r\n");
+            "A_VERY_LONG_LABEL_NAME = 0008101\r\n");
   EXPECT_NE(r.out.find("Pass 2: 6 Lines, 0 Errors, 4 Labels"), std::string::npos) << r.out;
+}
+
+TEST(LabelsEndToEnd, LongNamesAlikeInTheirFirst18CharactersAreTwoLabels) {
+  const std::string source =
+      "update_player_pos_x: NOP\r\n"
+      "update_player_pos_y: NOP\r\n"
+      " JSR update_player_pos_y\r\n"
+      " DCW UPDATE_PLAYER_POS_X,Update_Player_Pos_Y\r\n";
+  const std::string object = objectOf("EA EA 20 01 80 00 80 01 80");
+  const RunCase cases[] = {
+      {"each name has its own value; the label file holds the whole keys",
+       {{"prog.asm", source}},
+       "",
+       {"-$", "prog"},
+       0,
+       {{"prog.err", logOf(4, 2, {}, {}, "008000-008009")},
+        {"prog.obj", object},
+        {"prog.smc", imageOf(object)},
+        {"prog.lab",
+         labelLine("UPDATE_PLAYER_POS_X", 0x8000) + "\r\n" + labelLine("UPDATE_PLAYER_POS_Y", 0x8001) + "\r\n"}},
+       ""},
+      {"a name alike in its first 18 characters is not found",
+       {{"prog.asm", "update_player_pos_x: NOP\r\n JSR update_player_pos_z\r\n"}},
+       "",
+       {"prog"},
+       1,
+       {{"prog.err", logOf(2, 1, {}, {"ERROR in line 2: Undefined label in UPDATE_PLAYER_POS_Z"}, "008000-008004")},
+        {"prog.obj", objectOf("EA 20 00 00")},
+        {"prog.smc", imageOf(objectOf("EA 20 00 00"))}},
+       ""},
+  };
+  for (const RunCase& c : cases) checkRun(c);
 }
 
 TEST(LabelsEndToEnd, NoLabelFileWithoutLabelsOrWithoutTheOption) {

@@ -65,17 +65,20 @@ TEST(RobustnessInput, TenThousandBackLabels) {
 TEST(RobustnessInput, LabelsOf18And300Characters) {
   const std::string name18 = "ABCDEFGHIJKLMNOPQR";
   const std::string name300 = "L" + std::string(299, 'A');
+  const std::string name255 = name300.substr(0, 255);
   std::string source = name18 + " NOP\r\n" + name300 + " NOP\r\n" +
-                       "LAAAAAAAAAAAAAAAAAX NOP\r\n"  // the same first 18 characters
+                       "LAAAAAAAAAAAAAAAAAX NOP\r\n"  // the same first 18 characters: another label
                        " DCW " +
-                       name18 + "X," + name300.substr(0, 40) + "\r\n";
+                       name18 + ",LAAAAAAAAAAAAAAAAAX," + name18 + "X\r\n";
   Assembled a = assemble(source, {"-$k", "prog.asm"});
   expectCompleted(a);
   // The 300-character line is cut at 255: the label alone, no NOP.
   EXPECT_EQ(pass2Errors(a.log), (std::vector<std::string>{"ERROR in line 2: Line too long, cut at 255 characters",
-                                                          "ERROR in line 3: Duplicate label LAAAAAAAAAAAAAAAAAX"}));
-  EXPECT_EQ(hexOf(a.obj.substr(0, 6)), "EA EA 00 80 01 80");
-  EXPECT_EQ(a.lab, labelLine(name18, "0008000") + labelLine(name300.substr(0, 18), "0008001"));
+                                                          "ERROR in line 4: Undefined label in " + name18 + "X"}));
+  EXPECT_EQ(hexOf(a.obj.substr(0, 8)), "EA EA 00 80 01 80 00 00");
+  // The whole 255-character name, then the value.
+  EXPECT_EQ(a.lab,
+            labelLine(name18, "0008000") + labelLine(name255, "0008001") + labelLine("LAAAAAAAAAAAAAAAAAX", "0008001"));
 }
 
 TEST(RobustnessInput, ExpressionThatGrowsPast255) {

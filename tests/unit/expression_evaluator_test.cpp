@@ -153,7 +153,8 @@ TEST(ExpressionEvaluator, LabelsAndByteSelection) {
       {"A.B", 7},  // "." and "," are no separators
       {"A,B", 9},
       {"_TMP*2", 6},
-      {"ABCDEFGHIJKLMNOPQRST", 18},  // the first 18 characters decide
+      {"ABCDEFGHIJKLMNOPQRST", 0, 1},  // every character counts
+      {"ABCDEFGHIJKLMNOPQR", 18},
       {"LATE+1", 41},
       {"<$1234", 0x34},
       {">$1234", 0x12},

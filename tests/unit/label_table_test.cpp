@@ -1,4 +1,4 @@
-// The label table: entries in definition order, found by their first 18
+// The label table: entries in definition order, found by all their
 // characters without regard to case, with no fixed capacity.
 #include <gtest/gtest.h>
 
@@ -51,13 +51,22 @@ TEST(LabelTable, EntriesKeepDefinitionOrderNameValueAndState) {
   EXPECT_EQ(labelAt(findLabel("SECOND")).state, 2);
 }
 
-TEST(LabelTable, NamesAreComparedByTheirFirst18CharactersWithoutCase) {
+TEST(LabelTable, NamesAreComparedByAllTheirCharactersWithoutCase) {
   AssemblerFixture fx;
+  const std::string name255 = "Z" + std::string(253, 'q') + "!";
   addLabel("Loop", 1, 1);
-  addLabel("VERY_LONG_LABEL_NAME_1", 2, 1);  // 22 characters
+  addLabel("VERY_LONG_LABEL_NAME_1", 2, 1);  // 22 characters: kept in the entry
   addLabel("SEVENTEEN_CHARS_X", 3, 1);
+  addLabel("update_player_pos_x", 4, 1);
+  addLabel("update_player_pos_y", 5, 1);
+  addLabel("TWENTY_FOUR_CHARACTERS_A", 6, 1);    // 24: the most an entry holds
+  addLabel("TWENTY_FOUR_CHARACTERS_AB", 7, 1);   // 25: in the name store
+  addLabel("TWENTY_FOUR_CHARACTERS_AC", 8, 1);   // alike in the first 24
+  addLabel("SIXTEEN_CHARS_AB_tail_one", 9, 1);   // alike in the 16 the entry keeps
+  addLabel("SIXTEEN_CHARS_AB_tail_two", 10, 1);  // of a long name, and as long
+  addLabel(name255, 11, 1);
   const struct {
-    const char* name;
+    std::string name;
     int32_t index;
   } cases[] = {
       {"LOOP", 0},
@@ -65,18 +74,54 @@ TEST(LabelTable, NamesAreComparedByTheirFirst18CharactersWithoutCase) {
       {"lOoP", 0},
       {"LOOP ", -1},  // whole texts are compared
       {"LOO", -1},
-      {"VERY_LONG_LABEL_NA", 1},      // the 18 stored characters
-      {"VERY_LONG_LABEL_NAME_2", 1},  // agrees in the first 18
-      {"very_long_label_naMEXXXXXX", 1},
-      {"VERY_LONG_LABEL_N", -1},  // 17 characters
+      {"VERY_LONG_LABEL_NAME_1", 1},
+      {"very_long_label_name_1", 1},
+      {"VERY_LONG_LABEL_NA", -1},
+      {"VERY_LONG_LABEL_NAME_2", -1},
+      {"VERY_LONG_LABEL_NAME_1X", -1},
       {"SEVENTEEN_CHARS_X", 2},
       {"SEVENTEEN_CHARS_XY", -1},
+      {"UPDATE_PLAYER_POS_X", 3},
+      {"Update_Player_Pos_Y", 4},
+      {"update_player_pos_z", -1},
+      {"update_player_pos_", -1},
+      {"twenty_four_characters_a", 5},
+      {"twenty_four_characters_ab", 6},
+      {"Twenty_Four_Characters_AC", 7},
+      {"TWENTY_FOUR_CHARACTERS_AD", -1},
+      {"TWENTY_FOUR_CHARACTERS_ABC", -1},
+      {"sixteen_chars_ab_TAIL_ONE", 8},
+      {"sixteen_chars_ab_TAIL_TWO", 9},
+      {"SIXTEEN_CHARS_AB_TAIL_TWX", -1},
+      {"SIXTEEN_CHARS_AB", -1},
+      {name255, 10},
+      {"z" + std::string(253, 'Q') + "!", 10},
+      {name255.substr(0, 254), -1},
+      {name255.substr(0, 254) + "?", -1},
+      {name255 + "beyond the limit", 10},  // the first 255 characters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(findLabel(c.name), c.index);
   }
-  EXPECT_EQ(labelAt(1).nameView(), "VERY_LONG_LABEL_NA");
+  // The whole name, upper-cased.
+  EXPECT_EQ(labelAt(1).nameView(), "VERY_LONG_LABEL_NAME_1");
+  EXPECT_EQ(labelAt(6).nameView(), "TWENTY_FOUR_CHARACTERS_AB");
+  EXPECT_EQ(labelAt(9).nameView(), "SIXTEEN_CHARS_AB_TAIL_TWO");
+  EXPECT_EQ(labelAt(10).nameView(), "Z" + std::string(253, 'Q') + "!");
+  EXPECT_EQ(labelAt(10).value, 11);
+}
+
+TEST(LabelTable, ALongNameEnteredAgainIsFoundAtItsFirstEntry) {
+  AssemblerFixture fx;
+  const std::string name = "a_routine_name_longer_than_any_entry_holds";
+  addLabel(name, 1, 1);
+  addLabel("other", 2, 1);
+  addLabel("A_ROUTINE_NAME_LONGER_THAN_ANY_ENTRY_HOLDS", 3, 1);
+  ASSERT_EQ(state.run.labelCount, 3);
+  EXPECT_EQ(findLabel(name), 0);
+  EXPECT_EQ(labelAt(2).nameView(), labelAt(0).nameView());
+  EXPECT_EQ(labelAt(2).value, 3);
 }
 
 TEST(LabelTable, CreateAndReleaseEmptyTheTable) {
@@ -95,22 +140,23 @@ TEST(LabelTable, CreateAndReleaseEmptyTheTable) {
 }
 
 std::string keyOf(const std::string& name) {
-  std::string key = name.substr(0, 18);
+  std::string key = name;
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return key;
 }
 
 TEST(LabelTable, IndexFindsWhatALinearSearchFinds) {
-  // Names that share prefixes, differ in case or only beyond the 18th
-  // character, across several growths of the index. Some names are entered
-  // a second time: a search in definition order finds their first entry.
+  // Names that share prefixes, differ in case or only in their last
+  // characters, short and long (up to 255, beyond what an entry holds),
+  // across several growths of the index. Some names are entered a second
+  // time: a search in definition order finds their first entry.
   AssemblerFixture fx;
   std::mt19937 rng(12345);
   const char alphabet[] = "ABab_01.";
   auto randomName = [&] {
-    std::string s = "P_";
-    size_t n = rng() % 22;
+    std::string s = rng() % 4 == 0 ? "LONG_PREFIX_SHARED_BY_MANY_NAMES_" : "P_";
+    size_t n = rng() % 8 == 0 ? rng() % 222 : rng() % 22;
     for (size_t i = 0; i < n; ++i) s.push_back(alphabet[rng() % 8]);
     return s;
   };
