@@ -138,6 +138,11 @@ struct PassState {
   // The "+" lines processed so far in the pass: the next one after the line
   // is forwardLabels[forwardLabelsPassed].
   size_t forwardLabelsPassed = 0;
+  // Local labels (".name") belong to a scope: the last location label of an
+  // earlier line, its key and its name as written. A location label of the
+  // line being processed becomes the scope from the next line on.
+  Text scope, scopeWritten, nextScope, nextScopeWritten;
+  bool scopeChanges = false;
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
   SourceStack input;

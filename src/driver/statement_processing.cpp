@@ -152,6 +152,11 @@ inline void runLine() {
   if (state.pass.number != 0) compareLineSize();
   if (state.pass.number == 2) emitLine();
   state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
+  if (state.pass.scopeChanges) {
+    state.pass.scope = state.pass.nextScope;
+    state.pass.scopeWritten = state.pass.nextScopeWritten;
+    state.pass.scopeChanges = false;
+  }
 }
 
 // The same in pass 2 with option D: a statement that put bytes into the

@@ -125,8 +125,10 @@ void replaceLabels(Text& w) {
     while (end < w.len && !isNameSeparator(w[end])) ++end;
     bool negated = false;
     int nameStart = start;
-    if (isNameStart(w[start])) {
-    } else if (w[start] == '-' && start + 1 < end && isNameStart(w[start + 1])) {
+    // A local name begins with "." and a name's first character.
+    auto nameAt = [&](int p) { return isNameStart(w[p]) || (w[p] == '.' && p + 1 < end && isNameStart(w[p + 1])); };
+    if (nameAt(start)) {
+    } else if (w[start] == '-' && start + 1 < end && nameAt(start + 1)) {
       negated = true;
       nameStart = start + 1;
     } else {

@@ -26,8 +26,17 @@ int32_t readNumber(std::string_view s) {
   return static_cast<int32_t>(value);
 }
 
+std::string_view scopedName(std::string_view name) {
+  if (name.empty() || name[0] != '.') return name;
+  static Text full;
+  full = state.pass.scope;
+  full.append(name);
+  return full.view();
+}
+
 int32_t labelValue(std::string_view name) {
   if (state.pass.number == 1) noteLabelRead(name);
+  name = scopedName(name);
   int32_t index = findLabel(name);
   if (index >= 0) {
     LabelEntry& entry = labelAt(index);

@@ -17,3 +17,8 @@ int32_t labelValue(std::string_view name);
 // name (0); in pass 2 a "+" with no "+" line after it is "Undefined label in
 // +".
 int32_t forwardLabelValue();
+
+// A name that begins with "." is local: its full name is the scope's key
+// followed by it (cut at 255 characters), in a buffer that the next call
+// reuses. Any other name is itself.
+std::string_view scopedName(std::string_view name);

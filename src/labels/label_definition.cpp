@@ -5,6 +5,7 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "expr/expression_evaluator.h"
+#include "expr/operand_values.h"
 #include "labels/label_table.h"
 #include "text/text_helpers.h"
 
@@ -23,6 +24,29 @@ void confirm(LabelEntry& entry, int32_t value) {
   if (moved) reportWithLabel(msg::kLabelValueChanged);
 }
 
+// A location label of this line is the scope of local labels from the next
+// line on.
+void noteScope() {
+  state.pass.nextScope = state.line.labelKey;
+  std::string_view written = state.line.labelField.view();
+  if (!written.empty() && written.back() == ':') written.remove_suffix(1);
+  state.pass.nextScopeWritten.assign(trimmedRightView(written));
+  state.pass.scopeChanges = true;
+}
+
+// The symbol file's name for the entry just added: a local label's with its
+// scope as written before it.
+void noteNameAsWritten() {
+  if (!state.run.optSaveSymbols) return;
+  if (state.line.labelKey.empty() || state.line.labelKey[0] != '.') {
+    noteLabelAsWritten(state.run.labelCount - 1, state.line.labelField);
+    return;
+  }
+  Text written = state.pass.scopeWritten;
+  written.append(state.line.labelField.view());
+  noteLabelAsWritten(state.run.labelCount - 1, written);
+}
+
 }  // namespace
 
 void defineLabel() {
@@ -36,11 +60,13 @@ void defineLabel() {
     ++state.pass.forwardLabelsPassed;
     return;
   }
-  int32_t index = findLabel(state.line.labelKey);
+  Text key(scopedName(state.line.labelKey.view()));
+  if (key.view() == state.line.labelKey.view()) noteScope();
+  int32_t index = findLabel(key);
   if (state.pass.number == 1) {
     if (index < 0) {
-      addLabel(state.line.labelKey, state.pass.location, kLabelDefined);
-      noteLabelAsWritten(state.run.labelCount - 1, state.line.labelField);
+      addLabel(key, state.pass.location, kLabelDefined);
+      noteNameAsWritten();
     } else
       reportWithLabel(msg::kDuplicateLabel);
     return;
@@ -53,11 +79,12 @@ void defineLabel() {
 
 void defineEquate(const DirectiveWord&) {
   int32_t value = evaluate(state.line.operandKey);
-  int32_t index = findLabel(state.line.labelKey);
+  Text key(scopedName(state.line.labelKey.view()));
+  int32_t index = findLabel(key);
   if (state.pass.number == 1) {
     if (index < 0) {
-      addLabel(state.line.labelKey, value, state.line.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);
-      noteLabelAsWritten(state.run.labelCount - 1, state.line.labelField);
+      addLabel(key, value, state.line.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);
+      noteNameAsWritten();
     } else
       reportWithLabel(msg::kDuplicateLabel);
     return;

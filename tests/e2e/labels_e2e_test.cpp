@@ -226,6 +226,41 @@ TEST(LabelsEndToEnd, ForwardLabelIsTheNextPlusLine) {
             (std::vector<std::string>{labelLine("START", 0x8000), labelLine("VALUE", 0)}));
 }
 
+// A name beginning with "." is local to the last location label of an
+// earlier line: defined and read under its full name, in the label and
+// symbol files too. A label becomes the scope from the next line on, and
+// "-", "+", local labels and EQU are no scope.
+TEST(LabelsEndToEnd, LocalLabelsBelongToTheLastLocationLabel) {
+  TempDir dir;
+  dir.write("prog.asm",
+            ".top NOP\r\n"        // $8000, before any scope
+            "start DEX\r\n"       // $8001
+            ".loop DEX\r\n"       // $8002: START.LOOP
+            " BNE .loop\r\n"      // back to $8002
+            "next LDA .loop\r\n"  // $8005: still START's .loop
+            ".loop: INX\r\n"      // $8008: NEXT.LOOP
+            " BRA .loop\r\n"
+            ".x EQU 5\r\n"     // NEXT.X
+            "+ LDA #.x\r\n"    // "+" is no scope
+            "- LDA #-.x\r\n"   // "-" is no scope either
+            " LDA .top\r\n");  // NEXT.TOP: undefined
+  RunResult r = runQuorbel(dir.path(), {"-$dk", "prog.asm"});
+  EXPECT_EQ(r.status, 1);
+  std::string object = dir.read("prog.obj");
+  ASSERT_GE(object.size(), 15u);
+  EXPECT_EQ(hexOf(object.substr(0, 15)), "EA CA CA D0 FD AD 02 80 E8 80 FD A9 05 A9 FB");
+  EXPECT_EQ(pass2Errors(dir.read("prog.err")),
+            std::vector<std::string>{"ERROR in line 11: Undefined label in NEXT.TOP"});
+  EXPECT_EQ(
+      crlfLines(dir.read("prog.lab")),
+      (std::vector<std::string>{labelLine(".TOP", 0x8000), labelLine("START", 0x8001), labelLine("START.LOOP", 0x8002),
+                                labelLine("NEXT", 0x8005), labelLine("NEXT.LOOP", 0x8008), labelLine("NEXT.X", 5)}));
+  std::string symbols = dir.read("prog.sym");
+  EXPECT_EQ(symbols.substr(0, symbols.find("\r\n\r\n")),
+            "[labels]\r\n00:8000 .top\r\n00:8001 start\r\n00:8002 start.loop\r\n00:8005 next\r\n"
+            "00:8008 next.loop\r\n00:0005 next.x");
+}
+
 TEST(LabelsEndToEnd, TwentyThousandLabelsEachReferencedSeveralTimes) {
   // 16000 location labels in bank 0, each line holding the address of another
   // one (a permutation: forward and backward references), then 4000 equates
