@@ -138,10 +138,10 @@ struct PassState {
   // The "+" lines processed so far in the pass: the next one after the line
   // is forwardLabels[forwardLabelsPassed].
   size_t forwardLabelsPassed = 0;
-  // Local labels (".name") belong to a scope: the last location label of an
-  // earlier line, its key and its name as written. A location label of the
-  // line being processed becomes the scope from the next line on.
-  Text scope, scopeWritten, nextScope, nextScopeWritten;
+  // Local labels (".name") belong to a scope: the label table's entry of the
+  // last location label of an earlier line (-1: none yet). A location label
+  // of the line being processed becomes the scope from the next line on.
+  int32_t scopeLabel = -1, nextScopeLabel = -1;
   bool scopeChanges = false;
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.

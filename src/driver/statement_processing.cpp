@@ -153,8 +153,7 @@ inline void runLine() {
   if (state.pass.number == 2) emitLine();
   state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
   if (state.pass.scopeChanges) {
-    state.pass.scope = state.pass.nextScope;
-    state.pass.scopeWritten = state.pass.nextScopeWritten;
+    state.pass.scopeLabel = state.pass.nextScopeLabel;
     state.pass.scopeChanges = false;
   }
 }

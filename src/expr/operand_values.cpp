@@ -26,10 +26,10 @@ int32_t readNumber(std::string_view s) {
   return static_cast<int32_t>(value);
 }
 
-std::string_view scopedName(std::string_view name) {
-  if (name.empty() || name[0] != '.') return name;
+std::string_view localName(std::string_view name) {
   static Text full;
-  full = state.pass.scope;
+  full.clear();
+  if (state.pass.scopeLabel >= 0) full.assign(labelAt(state.pass.scopeLabel).nameView());
   full.append(name);
   return full.view();
 }

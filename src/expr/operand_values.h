@@ -18,7 +18,12 @@ int32_t labelValue(std::string_view name);
 // +".
 int32_t forwardLabelValue();
 
-// A name that begins with "." is local: its full name is the scope's key
-// followed by it (cut at 255 characters), in a buffer that the next call
-// reuses. Any other name is itself.
-std::string_view scopedName(std::string_view name);
+// The full name of a local name (one that begins with "."): the scope's
+// name followed by it (cut at 255 characters), in a buffer that the next
+// call reuses.
+std::string_view localName(std::string_view name);
+// A local name's full name; any other name is itself (inline: every label
+// read and defined comes this way).
+inline std::string_view scopedName(std::string_view name) {
+  return name.empty() || name[0] != '.' ? name : localName(name);
+}

@@ -24,25 +24,23 @@ void confirm(LabelEntry& entry, int32_t value) {
   if (moved) reportWithLabel(msg::kLabelValueChanged);
 }
 
-// A location label of this line is the scope of local labels from the next
-// line on.
-void noteScope() {
-  state.pass.nextScope = state.line.labelKey;
-  std::string_view written = state.line.labelField.view();
-  if (!written.empty() && written.back() == ':') written.remove_suffix(1);
-  state.pass.nextScopeWritten.assign(trimmedRightView(written));
+// A location label of this line (its entry in the table) is the scope of
+// local labels from the next line on.
+void noteScope(int32_t index) {
+  state.pass.nextScopeLabel = index;
   state.pass.scopeChanges = true;
 }
 
 // The symbol file's name for the entry just added: a local label's with its
-// scope as written before it.
+// scope's name as written before it.
 void noteNameAsWritten() {
   if (!state.run.optSaveSymbols) return;
-  if (state.line.labelKey.empty() || state.line.labelKey[0] != '.') {
+  if (state.line.labelKey[0] != '.') {
     noteLabelAsWritten(state.run.labelCount - 1, state.line.labelField);
     return;
   }
-  Text written = state.pass.scopeWritten;
+  int32_t scope = state.pass.scopeLabel;
+  Text written(scope >= 0 ? labelNameAsWritten(scope, labelAt(scope).nameView()) : std::string_view());
   written.append(state.line.labelField.view());
   noteLabelAsWritten(state.run.labelCount - 1, written);
 }
@@ -60,17 +58,21 @@ void defineLabel() {
     ++state.pass.forwardLabelsPassed;
     return;
   }
-  Text key(scopedName(state.line.labelKey.view()));
-  if (key.view() == state.line.labelKey.view()) noteScope();
+  const bool local = state.line.labelKey[0] == '.';
+  std::string_view key = scopedName(state.line.labelKey.view());
   int32_t index = findLabel(key);
   if (state.pass.number == 1) {
     if (index < 0) {
       addLabel(key, state.pass.location, kLabelDefined);
+      index = state.run.labelCount - 1;
       noteNameAsWritten();
-    } else
+    } else {
       reportWithLabel(msg::kDuplicateLabel);
+    }
+    if (!local) noteScope(index);
     return;
   }
+  if (!local) noteScope(index);
   if (index >= 0 && labelAt(index).state == kLabelDefined)
     confirm(labelAt(index), state.pass.location);
   else
@@ -79,7 +81,7 @@ void defineLabel() {
 
 void defineEquate(const DirectiveWord&) {
   int32_t value = evaluate(state.line.operandKey);
-  Text key(scopedName(state.line.labelKey.view()));
+  std::string_view key = scopedName(state.line.labelKey.view());
   int32_t index = findLabel(key);
   if (state.pass.number == 1) {
     if (index < 0) {
