@@ -12,11 +12,8 @@
 
 namespace {
 
-using shortcut::isExpressionNameStart;
-
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
-inline bool isNameChar(char c) { return isExpressionNameStart(c) || isDigit(c) || c == '.'; }
+inline bool isNameChar(char c) { return isNameStartChar(c) || isDecimalDigit(c) || c == '.'; }
 
 // One operand of a plain expression.
 struct Operand {
@@ -56,9 +53,9 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
     }
     size_t start = i;
     char c = w[i];
-    if (isDigit(c)) {
+    if (isDecimalDigit(c)) {
       o.kind = Operand::Kind::decimal;
-      while (i < n && isDigit(w[i])) ++i;
+      while (i < n && isDecimalDigit(w[i])) ++i;
     } else if (c == '$') {
       o.kind = Operand::Kind::hex;
       start = ++i;
@@ -67,7 +64,7 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
       o.kind = Operand::Kind::binary;
       start = ++i;
       while (i < n && (w[i] == '0' || w[i] == '1')) ++i;
-    } else if (isExpressionNameStart(c)) {
+    } else if (isNameStartChar(c)) {
       o.kind = Operand::Kind::name;
       while (i < n && isNameChar(w[i])) ++i;
     } else {

@@ -22,8 +22,6 @@
 
 namespace shortcut {
 
-inline bool isExpressionNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-
 // What each character can be in an expression, as bits.
 inline constexpr uint8_t kOperatorChar = 1, kDollarChar = 2, kPercentChar = 4, kLetterChar = 8;
 
@@ -59,7 +57,7 @@ inline bool evaluatePlain(std::string_view w, int32_t& value) {
     value = readNumber(w);
     return value != 0 || !readsAsZeroByMistake(w);
   }
-  if (isExpressionNameStart(w[0])) {
+  if (isNameStartChar(w[0])) {
     value = labelValue(w);
     return true;
   }

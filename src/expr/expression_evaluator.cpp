@@ -14,7 +14,6 @@ namespace {
 
 inline bool isOperator(char c) { return c == '*' || c == '+' || c == '/'; }
 inline bool isNameSeparator(char c) { return isOperator(c) || c == '<' || c == '>'; }
-inline bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 // Position of the nearest operator before pos, or -1.
 int operatorBefore(const Text& w, int pos) {
@@ -118,7 +117,7 @@ void replaceLocationCounter(Text& w) {
 
 void replaceLabels(Text& w) {
   for (int i = w.len - 1; i >= 0; --i) {
-    if (!isNameStart(w[i])) continue;
+    if (!isNameStartChar(w[i])) continue;
     int start = i;
     while (start > 0 && !isNameSeparator(w[start - 1])) --start;
     int end = i + 1;
@@ -126,7 +125,9 @@ void replaceLabels(Text& w) {
     bool negated = false;
     int nameStart = start;
     // A local name begins with "." and a name's first character.
-    auto nameAt = [&](int p) { return isNameStart(w[p]) || (w[p] == '.' && p + 1 < end && isNameStart(w[p + 1])); };
+    auto nameAt = [&](int p) {
+      return isNameStartChar(w[p]) || (w[p] == '.' && p + 1 < end && isNameStartChar(w[p + 1]));
+    };
     if (nameAt(start)) {
     } else if (w[start] == '-' && start + 1 < end && nameAt(start + 1)) {
       negated = true;

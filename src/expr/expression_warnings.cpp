@@ -8,8 +8,6 @@
 namespace {
 
 inline bool inPass2() { return state.pass.number == 2; }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 inline bool endsBinaryTerm(char c) { return c == '*' || c == '+' || c == '/' || c == '<' || c == '>'; }
 
 void warnOfNumber(std::string_view term) {
@@ -46,7 +44,7 @@ void checkHexTerm(std::string_view term) {
 void checkBinaryTerm(std::string_view text, size_t p, size_t runEnd) {
   if (!inPass2() || runEnd >= text.size()) return;
   char next = text[runEnd];
-  if (!isLetter(next) && !isDigit(next)) return;
+  if (!isNameStartChar(next) && !isDecimalDigit(next)) return;
   size_t end = runEnd;
   while (end < text.size() && !endsBinaryTerm(text[end])) ++end;
   warnOfNumber(text.substr(p, end - p));
@@ -68,9 +66,9 @@ void checkDigitToken(std::string_view token, int start) {
   for (uint8_t k = 0; k < pass.binaryWarnings; ++k)
     if (pass.binaryWarnedAt[k] >= start && pass.binaryWarnedAt[k] < start + static_cast<int>(token.size())) return;
   if (!token.empty() && token[0] == '-') token.remove_prefix(1);
-  if (token.empty() || !isDigit(token[0])) return;
+  if (token.empty() || !isDecimalDigit(token[0])) return;
   for (char c : token)
-    if (isLetter(c)) {
+    if (isNameStartChar(c)) {
       warnOfNumber(token);
       return;
     }

@@ -16,7 +16,6 @@ uint32_t packName(std::string_view name) {
   return packed;
 }
 
-inline bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 inline bool isSeparator(char c) { return c == '*' || c == '+' || c == '/' || c == '<' || c == '>' || c == '-'; }
 
 }  // namespace
@@ -34,7 +33,7 @@ void noteNamesRead(std::string_view w) {
   for (size_t i = 0; i < w.size();) {
     size_t end = i;
     while (end < w.size() && !isSeparator(w[end])) ++end;
-    if (end > i && isNameStart(w[i])) noteLabelRead(w.substr(i, end - i));
+    if (end > i && isNameStartChar(w[i])) noteLabelRead(w.substr(i, end - i));
     i = end + 1;
   }
 }

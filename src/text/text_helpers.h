@@ -11,6 +11,9 @@ void upperCaseInto(Text& out, std::string_view s);
 // The same from a text; out may be in itself.
 void upperCaseText(Text& out, const Text& in);
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// A character that may begin a name: a letter or "_".
+inline bool isNameStartChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 // Value of a hexadecimal digit in either case, or -1 for any other character.
 inline int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
