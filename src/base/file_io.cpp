@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "base/fault_injection.h"
@@ -227,24 +228,21 @@ void failFileOperation(FileOp op, std::string_view name, int errorNumber) {
 
 namespace {
 
+// The pieces as one line, built without the heap (which may be what ran
+// out), then the stop with status.
+[[noreturn]] void stopWithLine(int status, std::initializer_list<std::string_view> pieces) {
+  char line[kMessageRoom];
+  size_t n = 0;
+  for (std::string_view s : pieces)
+    for (char c : s)
+      if (n < sizeof(line)) line[n++] = c;
+  stopRun(status, std::string_view(line, n));
+}
+
 // "QUORBEL: cannot <op> <name>: <reason><more>", then the stop with status.
 [[noreturn]] void failWith(int status, FileOp op, std::string_view name, std::string_view reason,
                            std::string_view more) {
-  // Built without the heap, which may be what ran out.
-  char line[kMessageRoom];
-  size_t n = 0;
-  auto put = [&](std::string_view s) {
-    for (char c : s)
-      if (n < sizeof(line)) line[n++] = c;
-  };
-  put("QUORBEL: cannot ");
-  put(verb(op));
-  put(" ");
-  put(name);
-  put(": ");
-  put(reason);
-  put(more);
-  stopRun(status, std::string_view(line, n));
+  stopWithLine(status, {"QUORBEL: cannot ", verb(op), " ", name, ": ", reason, more});
 }
 
 }  // namespace
@@ -271,13 +269,7 @@ void failOutputName(std::string_view name, std::string_view reason) {
 }
 
 void failScreenIsRunFile(std::string_view name) {
-  char line[kMessageRoom];
-  size_t n = 0;
-  for (std::string_view s : {std::string_view("QUORBEL: cannot write the screen to "), name, std::string_view(": "),
-                             std::string_view(msg::kScreenIsRunFile)})
-    for (char c : s)
-      if (n < sizeof(line)) line[n++] = c;
-  stopRun(kFileClashStatus, std::string_view(line, n));
+  stopWithLine(kFileClashStatus, {"QUORBEL: cannot write the screen to ", name, ": ", msg::kScreenIsRunFile});
 }
 
 int createOutput(std::string_view finalName) {
@@ -350,14 +342,7 @@ void removeTemporaries() {
   pendingOutputs.clear();
 }
 
-void failOutOfMemory(std::string_view what) {
-  char line[256];
-  size_t n = 0;
-  for (std::string_view s : {std::string_view("QUORBEL: out of memory for "), what})
-    for (char c : s)
-      if (n < sizeof(line)) line[n++] = c;
-  stopRun(kOutOfMemoryStatus, std::string_view(line, n));
-}
+void failOutOfMemory(std::string_view what) { stopWithLine(kOutOfMemoryStatus, {"QUORBEL: out of memory for ", what}); }
 
 OutputFile::~OutputFile() { forget(); }
 
@@ -384,6 +369,7 @@ void OutputFile::forget() {
 void OutputFile::create(std::string_view name) {
   name_.assign(name);
   fd_ = createOutput(name);
+  underTemporary_ = isPendingOutput(name);
   owned_ = true;
   used_ = 0;
   remember();
@@ -392,6 +378,7 @@ void OutputFile::create(std::string_view name) {
 void OutputFile::attach(int fd, std::string_view name) {
   name_.assign(name);
   fd_ = fd;
+  underTemporary_ = false;
   owned_ = false;
   used_ = 0;
   remember();
@@ -443,7 +430,9 @@ void OutputFile::flushQuietly() {
 }
 
 void OutputFile::flushEveryOpenQuietly() {
-  for (OutputFile* f = firstOpenOutput; f != nullptr; f = f->nextOpen_) f->flushQuietly();
+  // An output under a temporary is removed by the stop: it has nothing to hand over.
+  for (OutputFile* f = firstOpenOutput; f != nullptr; f = f->nextOpen_)
+    if (!f->underTemporary_) f->flushQuietly();
 }
 
 void OutputFile::abandon() {

@@ -111,7 +111,8 @@ class OutputFile {
   void close();
   // Writes out the buffer without checking; used on the way out of a failed run.
   void flushQuietly();
-  // The same for every output that is open, however many.
+  // The same for every output that is open, however many, but those under
+  // a temporary, which the stop removes.
   static void flushEveryOpenQuietly();
   // Forgets the descriptor without closing it (tests that reset the state).
   void abandon();
@@ -123,6 +124,7 @@ class OutputFile {
   OutputFile* previousOpen_ = nullptr;
   OutputFile* nextOpen_ = nullptr;
   bool listed_ = false;
+  bool underTemporary_ = false;  // written under a temporary name until the run ends
   int fd_ = -1;
   bool owned_ = false;
   size_t used_ = 0;
