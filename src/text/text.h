@@ -16,7 +16,9 @@ struct Text {
   int len = 0;
   char chars[kCapacity + 1];
 
-  Text() = default;
+  // A fresh text is empty; its buffer is not cleared (a record of texts
+  // starts from a fresh value on every line).
+  Text() {}
   // Copies move only the characters in use, not the whole buffer.
   Text(const Text& other) : len(other.len) { std::memcpy(chars, other.chars, static_cast<size_t>(len)); }
   Text& operator=(const Text& other) {
