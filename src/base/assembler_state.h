@@ -122,10 +122,6 @@ struct PassState {
   // The register widths that immediates of A and of X and Y take, as the
   // pass's REP, SEP, PLP and RTI left them.
   RegisterWidth accumulatorWidth = RegisterWidth::bits8, indexWidth = RegisterWidth::bits8;
-  // The line being processed as read (empty for a line given without a
-  // file), for the columns of editor messages. Kept here, not with the line:
-  // a new line's fresh value stays as cheap as it is.
-  std::string_view lineAsRead;
   // The evaluation under way (pass 2): its text, whether it warned of a
   // number or of the order of operators (then it warns of nothing it does not
   // understand), and where the binary numbers that warned now begin in the
@@ -174,6 +170,9 @@ struct CodeBytes {
 // One line: its fields and keys, and what its statement gives. A new line
 // starts from a fresh value.
 struct LineState {
+  // The line as read (empty for a line given without a file), for the
+  // columns of editor messages.
+  std::string_view asRead;
   Text labelField, operationField, operandField, commentField;
   bool cut = false;  // the line lost part of its statement at the 255-character cut
   Text labelKey, operationKey, operandKey;

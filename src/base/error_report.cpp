@@ -28,7 +28,7 @@ int32_t messageColumn(std::string_view message) {
   for (const ColumnRow& row : kColumnRows)
     if (message == row.message) rule = row.rule;  // by the text: a literal's address may differ per file
   if (rule == ColumnRule::first) return 1;
-  FieldColumns c = findFieldColumns(state.pass.lineAsRead);
+  FieldColumns c = findFieldColumns(state.line.asRead);
   int32_t column = 0;
   switch (rule) {
     case ColumnRule::label: column = c.label; break;

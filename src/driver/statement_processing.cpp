@@ -177,7 +177,7 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
     return;
   }
   state.line = {};
-  state.pass.lineAsRead = line;
+  state.line.asRead = line;
   if (state.pass.number == 1)
     readAndRecordFields(line);
   else if (!fieldsFromRecord(line))
