@@ -338,10 +338,8 @@ PassStatus runPass() {
 }
 
 void readHeaderDirective() {
-  const DirectiveIndex& index = kDirectiveIndex;
-  uint64_t key = packText(state.line.operationKey);
-  for (size_t i = 0; i < index.count; ++i)
-    if (index.rows[i].headerRead != nullptr && index.packed[i] == key) index.rows[i].headerRead(index.rows[i]);
+  const DirectiveWord* row = findDirectiveWord(state.line.operationKey.view());
+  if (row != nullptr && row->headerRead != nullptr) row->headerRead(*row);
 }
 
 void processLine() {
