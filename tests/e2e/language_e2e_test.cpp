@@ -340,6 +340,35 @@ TEST(MacrosEndToEnd, ConditionsAndLocalLabelsInsideExpansions) {
   EXPECT_NE(r.out.find("Pass 2: 9 Lines, 0 Errors, 4 Labels"), std::string::npos) << r.out;
 }
 
+// The scope runs on through an INCLUDE both ways, a MACRO line's name is no
+// scope, and a location label made by an expansion is the scope after it.
+TEST(MacrosEndToEnd, LocalScopesAcrossIncludesAndExpansions) {
+  TempDir dir;
+  dir.write("prog.asm", lines({
+                            "M MACRO",         // the macro's name is no label
+                            "IN\\@ NOP",       //
+                            ".c DEX",          //
+                            " ENDM",           //
+                            ".a0 NOP",         // $8000, before any scope
+                            "MAIN NOP",        // $8001
+                            " INCLUDE i.asm",  // .a = MAIN.A, SUB
+                            ".b INX",          // $8004: SUB.B
+                            " M",              // IN1 $8005, @1.C $8006
+                            ".d INY",          // $8007: IN1.D
+                            " LDA .a",         // IN1.A: undefined
+                        }));
+  dir.write("i.asm", lines({".a DEX", "SUB NOP"}));
+  RunResult r = runQuorbel(dir.path(), {"-$k", "prog.asm"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(hexOf(dir.read("prog.obj").substr(0, 8)), "EA EA CA EA E8 EA CA C8");
+  EXPECT_EQ(passErrors(dir.read("prog.err"), 2),
+            std::vector<std::string>{"ERROR in line 11: Undefined label in IN1.A"});
+  EXPECT_EQ(dir.read("prog.lab"), labelLine(".A0", "0008000") + labelLine("MAIN", "0008001") +
+                                      labelLine("MAIN.A", "0008002") + labelLine("SUB", "0008003") +
+                                      labelLine("SUB.B", "0008004") + labelLine("IN1", "0008005") +
+                                      labelLine("@1.C", "0008006") + labelLine("IN1.D", "0008007"));
+}
+
 // Messages of expanded lines name the call's line (of its file) and the
 // innermost macro's line; option E gives the call's place.
 TEST(MacrosEndToEnd, MessagesOfExpandedLinesNameTheCallAndTheMacro) {
