@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/debug_record.h"
@@ -94,6 +96,8 @@ struct RunState {
   // the one before.
   int32_t backLabel = 0;
   std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
+  // The size pass 1 gave each line read from a macro expansion, in order.
+  std::vector<int32_t> expansionSizes;
   // The forward label "+": pass 1's location of each "+" line, in order.
   std::vector<int32_t> forwardLabels;
   // Whether pass 2 has found a line whose size differs from pass 1's.
@@ -108,6 +112,21 @@ struct RunState {
   int64_t objectBytes = 0;
   // Option D: names as written, files read and the statements' lines.
   DebugRecord debugRecord;
+};
+
+// Conditionals nested inside one another.
+inline constexpr size_t kConditionLevels = 32;
+
+// An IF open around the line being processed.
+struct ConditionLevel {
+  SourceLocation at;        // the IF's line
+  bool outerActive = true;  // the lines around the IF are active
+  bool value = false;       // its condition held: the lines before its ELSE are active
+  bool inElse = false;      // its ELSE has been read
+  bool noBranch = false;    // pass 0 could not decide it: neither branch is read there
+  // It, or an IF around it, is one that pass 0 could not decide.
+  bool underUndecided = false;
+  bool active() const { return outerActive && !noBranch && value != inElse; }
 };
 
 // A register's width as far as the statements before tell it.
@@ -139,6 +158,28 @@ struct PassState {
   // of the line being processed becomes the scope from the next line on.
   int32_t scopeLabel = -1, nextScopeLabel = -1;
   bool scopeChanges = false;
+  // The IFs open around the line, innermost last; whether they let the line
+  // be assembled, and whether one of them is an IF that pass 0 could not
+  // decide.
+  std::vector<ConditionLevel> conditions;
+  bool linesActive = true;
+  bool underUndecided = false;
+  // The macros defined so far in the pass, their index by upper-case name
+  // (a view of the definition's key), and for each first character the
+  // lengths of the names that begin with it (bit n: length n, bit 63: 63
+  // and longer), which most operation words fail at once.
+  std::vector<std::unique_ptr<MacroDefinition>> macros;
+  std::unordered_map<std::string_view, uint32_t> macroNames;
+  uint64_t macroNameLengths[256] = {};
+  // A macro body being read, from the frame at bodyDepth: the definition
+  // it goes into (none: the body of a definition refused, passed over).
+  bool readingBody = false;
+  MacroDefinition* body = nullptr;
+  int bodyDepth = 0;
+  // Expansions begun so far in the pass (the last one's number), and the
+  // lines read from expansions so far.
+  int32_t expansions = 0;
+  size_t expansionLines = 0;
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
   SourceStack input;
@@ -167,6 +208,15 @@ struct CodeBytes {
   }
 };
 
+// The labels a condition's expression reads, as the evaluation finds them
+// while watching is set: one that is not a label of the command line (or
+// none of the table), and one not yet defined in the pass (pass 2: not yet
+// confirmed).
+struct ConditionReads {
+  bool watching = false;
+  bool otherLabel = false, laterLabel = false;
+};
+
 // One line: its fields and keys, and what its statement gives. A new line
 // starts from a fresh value.
 struct LineState {
@@ -185,6 +235,10 @@ struct LineState {
   uint8_t undefinedCount = 0;
   // Address widths the instruction's addressing form rules out.
   bool noDirect = false, noAbsolute = false, noLong = false;
+  // The line lies in a branch that the conditions do not take: it does
+  // nothing but move them.
+  bool inactive = false;
+  ConditionReads conditionReads;
 };
 
 struct AssemblerState {

@@ -20,7 +20,18 @@ constexpr ColumnRow kColumnRows[] = {
     {msg::kDuplicateLabel, ColumnRule::label},      {msg::kLabelValueChanged, ColumnRule::label},
     {msg::kMisspeltInstruction, ColumnRule::label}, {msg::kUnknownOperator, ColumnRule::operation},
     {msg::kLineTooLong, ColumnRule::first},         {msg::kUnableToReadSource, ColumnRule::first},
+    {msg::kIfWithoutEndif, ColumnRule::first},
 };
+
+// " (macro NAME line K)" for a line of a macro expansion.
+Text macroPlace(const SourceLocation& where) {
+  Text place(msg::kMacroInfix);
+  place.append(where.macroName);
+  place.append(msg::kMacroLineInfix);
+  place.append(decimalText(where.macroLine).view());
+  place.append(msg::kMacroInfixEnd);
+  return place;
+}
 
 // The column that an editor message about the line being processed gives.
 int32_t messageColumn(std::string_view message) {
@@ -28,7 +39,9 @@ int32_t messageColumn(std::string_view message) {
   for (const ColumnRow& row : kColumnRows)
     if (message == row.message) rule = row.rule;  // by the text: a literal's address may differ per file
   if (rule == ColumnRule::first) return 1;
-  FieldColumns c = findFieldColumns(state.line.asRead);
+  // A line of a macro expansion is shown at its call.
+  const SourceLocation& where = state.pass.input.where();
+  FieldColumns c = findFieldColumns(where.macroLine > 0 ? where.callLine : state.line.asRead);
   int32_t column = 0;
   switch (rule) {
     case ColumnRule::label: column = c.label; break;
@@ -53,6 +66,7 @@ void writeEditorMessage(std::string_view kind, std::string_view message, std::st
   out.writeText(": ");
   out.writeText(kind);
   out.writeText(text);
+  if (ofLine && where.macroLine > 0) out.writeText(macroPlace(where).view());
   out.writeText("\n");
 }
 
@@ -75,6 +89,7 @@ void report(const char* prefix, std::string_view kind, std::string_view message,
     put(msg::kErrorFileInfix);
     put(where.name);
   }
+  if (where.macroLine > 0) put(macroPlace(where).view());
   put(": ");
   put(text.view());
   std::string_view out(line, n);

@@ -28,6 +28,11 @@ inline constexpr const char* kErrorPrefix = "ERROR in line ";
 // Between the line number and the name of an included file.
 inline constexpr const char* kErrorFileInfix = " of ";
 inline constexpr const char* kWarningPrefix = "WARNING in line ";
+// After the line number (and file name) of a line of a macro expansion:
+// the macro's name and the line of its body, in parentheses.
+inline constexpr const char* kMacroInfix = " (macro ";
+inline constexpr const char* kMacroLineInfix = " line ";
+inline constexpr const char* kMacroInfixEnd = ")";
 // The end of pass 2's summary when it reported warnings, after the count.
 inline constexpr const char* kWarningsSummary = " Warnings";
 // Option E: the kind of a message, between its place and its text.
@@ -68,6 +73,20 @@ inline constexpr const char* kErrorReadingBinary = "Error reading binary file ";
 inline constexpr const char* kErrorReadingInclude = "Error reading include file ";
 inline constexpr const char* kIncludeTooDeep = "Include nested too deeply";
 inline constexpr const char* kIncludeAlreadyRead = "Include file already being read ";
+inline constexpr const char* kConditionUsesLaterLabel = "Condition uses a label defined later";
+inline constexpr const char* kHeaderUnderUndecided = "Header directive under a condition that pass 0 cannot decide";
+inline constexpr const char* kConditionsTooDeep = "Conditionals nested too deeply";
+inline constexpr const char* kElseWithoutIf = "ELSE without IF";
+inline constexpr const char* kEndifWithoutIf = "ENDIF without IF";
+inline constexpr const char* kSecondElse = "Second ELSE for one IF";
+inline constexpr const char* kIfWithoutEndif = "IF without ENDIF";
+inline constexpr const char* kMacroWithoutName = "Macro without a name";
+inline constexpr const char* kMacroInsideMacro = "Macro defined inside a macro";
+inline constexpr const char* kHeaderInsideMacro = "Header directive inside a macro";
+inline constexpr const char* kDuplicateMacro = "Duplicate macro ";
+inline constexpr const char* kReservedMacroName = "Macro name is a reserved word ";
+inline constexpr const char* kTooManyMacroArguments = "Too many macro arguments";
+inline constexpr const char* kMacroTooDeep = "Macro nested too deeply";
 
 // Files the run must not write (the reason of a failed create)
 inline constexpr const char* kIsTheSourceFile = "it is the source file";

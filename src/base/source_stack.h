@@ -1,10 +1,11 @@
 // The stack of inputs a pass reads its lines from: the source at the bottom,
-// a file read by INCLUDE above the line that named it. A frame is a file
-// today; a macro expansion will be a frame of its own.
+// a file read by INCLUDE above the line that named it, and the expansion of
+// a macro call above the call's line.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,18 +14,36 @@
 
 // Files that INCLUDE may nest below the source.
 inline constexpr int kIncludeLevels = 16;
+// Macro expansions that may nest inside one another.
+inline constexpr int kMacroLevels = 16;
 
-enum class FrameKind : uint8_t { file };
+enum class FrameKind : uint8_t { file, macro };
+
+// A macro as its definition left it: what an expansion reads.
+struct MacroDefinition {
+  std::string name;                 // as the MACRO line wrote it
+  std::string key;                  // upper case
+  std::vector<std::string> params;  // upper case, in order
+  std::vector<std::string> lines;   // the body, as read
+};
 
 // Where the line being processed comes from.
 struct SourceLocation {
-  // The frame's depth: 0 for the source, 1 and up for the files read by
-  // INCLUDE; -1 for a line given without a file (tests, fuzz targets).
+  // The depth of the file that holds the line, or the call of the
+  // expansion it comes from: 0 for the source, 1 and up for the files read
+  // by INCLUDE; -1 for a line given without a file (tests, fuzz targets).
   int depth = -1;
   FrameKind kind = FrameKind::file;
-  std::string_view name;  // as its INCLUDE line wrote it, quotes removed
+  std::string_view name;  // the file's name as its INCLUDE line wrote it, quotes removed
   std::string_view path;  // the name it was opened under
-  int32_t line = 0;       // from 1, counted in that frame
+  int32_t line = 0;       // from 1, counted in that file
+  // A line of a macro expansion: the innermost macro's name as defined, the
+  // line of its body (from 1), the expansion's number in the pass, and the
+  // file line of the outermost call as read (line above is that line's).
+  std::string_view macroName;
+  int32_t macroLine = 0;
+  int32_t expansion = 0;
+  std::string_view callLine;
 };
 
 struct SourceFrame {
@@ -35,6 +54,15 @@ struct SourceFrame {
   // deeper left a conditional open.
   int conditionDepth = 0;
   SourceReader reader;
+  // A macro frame: the definition, its arguments, the expansion's number,
+  // the call's location and line as read, and the line being given.
+  const MacroDefinition* macro = nullptr;
+  std::vector<std::string> args;
+  int32_t expansion = 0;
+  SourceLocation call;
+  std::string callLine;
+  std::string line;
+  bool lostCode = false;
 };
 
 class SourceStack {
@@ -44,31 +72,51 @@ class SourceStack {
   // run when it finds another file there, or the file changed.
   bool openSource(std::string_view name, FileIdentity& noted, bool firstPass);
 
-  // The next line, from the top frame; a frame whose text has ended is
-  // popped and the frame below goes on. False when the source has ended.
-  // (Inline: the frame that gave the last line most often gives the next.)
+  // The next line, from the top frame. False when the top frame has ended
+  // (it stays until pop(), so that its end can be seen to), or when no
+  // frame is left (atEnd()). (Inline: the file that gave the last line most
+  // often gives the next.)
   bool readLine(std::string_view& line) {
-    if (currentFrame_ == top_ && top_ != nullptr && top_->reader.readLine(line)) {
+    if (currentFrame_ == top_ && top_ != nullptr && top_->kind == FrameKind::file && top_->reader.readLine(line)) {
       where_.line = ++top_->lineNumber;
       return true;
     }
     return readLineFromTop(line);
   }
+  bool atEnd() const { return used_ == 0; }
   // Pass 0: moves the top frame past the lines ahead in its buffer that
   // pass 0's filter can pass over (SourceReader::skipPlainLines), counting
   // them in the frame; returns how many.
   size_t skipPlainLines();
   // The line last read lost part of its statement at the 255-character cut.
-  bool lostCode() const { return currentFrame_ != nullptr && currentFrame_->reader.lostCode(); }
+  bool lostCode() const {
+    if (currentFrame_ == nullptr) return false;
+    return currentFrame_->kind == FrameKind::file ? currentFrame_->reader.lostCode() : currentFrame_->lostCode;
+  }
 
-  // Frames above the source.
-  int includeDepth() const { return used_ > 0 ? used_ - 1 : 0; }
+  // Files above the source, and macro expansions, on the stack.
+  int includeDepth() const { return files_ > 0 ? files_ - 1 : 0; }
+  int macroDepth() const { return used_ - files_; }
+  // Frames on the stack.
+  int depth() const { return used_; }
+  // The conditional nesting when the top frame was pushed, and when the
+  // frame that gave the line being processed was.
+  int topConditionDepth() const { return top_ != nullptr ? top_->conditionDepth : 0; }
+  int lineConditionDepth() const { return currentFrame_ != nullptr ? currentFrame_->conditionDepth : 0; }
+  // The top frame is a macro expansion.
+  bool topIsMacro() const { return top_ != nullptr && top_->kind == FrameKind::macro; }
+
   // The reader of the frame that pushFile would push, closed (allocated on
   // first use and kept for the pass): a statement opens its file there.
   SourceReader& nextReader();
   // Pushes the file that nextReader() opened: its lines are read from the
   // next readLine on; where() still tells the line being processed.
   void pushFile(std::string_view name, int conditionDepth = 0);
+  // Pushes the expansion of a call, on the line being processed (as read:
+  // callLine), of the macro with these arguments; its lines are read from
+  // the next readLine on.
+  void pushMacro(const MacroDefinition& macro, const std::vector<std::string>& args, int32_t expansion,
+                 std::string_view callLine, int conditionDepth);
   // Closes the top frame; the frame below goes on.
   void pop();
 
@@ -77,6 +125,9 @@ class SourceStack {
   bool isBeingRead(const SourceReader& file) const;
 
   const SourceLocation& where() const { return where_; }
+  // Messages about a line other than the one being processed (an IF left
+  // open) are told at its place; the next line read sets its own.
+  void setWhere(const SourceLocation& at) { where_ = at; }
   // The line number that messages and the listing show for a line given
   // without a file (tests, fuzz targets).
   void setLineNumber(int32_t line) { where_.line = line; }
@@ -84,8 +135,10 @@ class SourceStack {
  private:
   SourceFrame& frameAt(int index);
   bool readLineFromTop(std::string_view& line);
+  bool readMacroLine(SourceFrame& frame, std::string_view& line);
   std::vector<std::unique_ptr<SourceFrame>> frames_;
   int used_ = 0;
+  int files_ = 0;                        // file frames among the used
   SourceFrame* top_ = nullptr;           // frames_[used_ - 1]
   SourceFrame* currentFrame_ = nullptr;  // the frame that gave the line being processed
   SourceLocation where_;

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "base/assembler_state.h"
+#include "base/error_report.h"
+#include "base/messages.h"
 #include "expr/expression_evaluator.h"
 
 void readOrigin(const DirectiveWord&) { state.run.origin = evaluate(state.line.operandKey); }
@@ -12,4 +14,11 @@ void readCountry(const DirectiveWord&) {
 }
 void readVersion(const DirectiveWord&) {
   state.run.versionCode = static_cast<uint8_t>(evaluate(state.line.operandKey));
+}
+
+void checkHeaderPlacement(const DirectiveWord&) {
+  if (state.pass.input.where().macroLine > 0)
+    reportError(msg::kHeaderInsideMacro);
+  else if (state.pass.underUndecided)
+    reportError(msg::kHeaderUnderUndecided);
 }

@@ -8,6 +8,9 @@
 #include "base/debug_lines.h"
 #include "base/error_report.h"
 #include "base/messages.h"
+#include "directives/conditional_assembly.h"
+#include "directives/macro_definition.h"
+#include "directives/macro_expansion.h"
 #include "encoder/instruction_groups.h"
 #include "encoder/operation_table.h"
 #include "labels/label_definition.h"
@@ -117,9 +120,28 @@ void reportSizeChange(int32_t before) {
   reportWarning(msg::kSizeChanged, decimalText(before).view(), tail.view());
 }
 
+// The same for a line of a macro expansion: pass 1 keeps its size in the
+// pass's order of expansion lines.
+void compareExpansionLineSize() {
+  size_t index = state.pass.expansionLines++;
+  std::vector<int32_t>& sizes = state.run.expansionSizes;
+  if (state.pass.number == 1) {
+    if (index < sizes.size())
+      sizes[index] = state.line.size;
+    else if (index == sizes.size())
+      sizes.push_back(state.line.size);
+  } else if (index < sizes.size() && sizes[index] != state.line.size && !state.run.sizeChangeReported) {
+    reportSizeChange(sizes[index]);
+  }
+}
+
 // Pass 1 keeps each line's size in the line's record (made before the
 // statement ran); pass 2 compares with it.
 inline void compareLineSize() {
+  if (state.pass.input.where().macroLine > 0) [[unlikely]] {
+    compareExpansionLineSize();
+    return;
+  }
   size_t index = static_cast<size_t>(state.pass.lineCount) - 1;
   std::vector<LineRecord>& records = state.run.lineRecords;
   if (state.pass.lineCount <= 0 || index >= records.size()) return;
@@ -144,11 +166,8 @@ void checkMisspeltInstruction() {
 
 namespace {
 
-// The line's statement, pass 2's output, and the advance of the location.
-inline void runLine() {
-  if (state.line.cut) reportError(msg::kLineTooLong);
-  if (!state.line.labelKey.empty() || !state.line.operationKey.empty() || !state.line.operandKey.empty())
-    processStatement();
+// After the statement: pass 2's output, and the advance of the location.
+inline void finishLine() {
   if (state.pass.number != 0) compareLineSize();
   if (state.pass.number == 2) emitLine();
   state.pass.location = wrapAdd(state.pass.location, state.line.size) | 0x8000;
@@ -156,6 +175,60 @@ inline void runLine() {
     state.pass.scopeLabel = state.pass.nextScopeLabel;
     state.pass.scopeChanges = false;
   }
+}
+
+// The line's statement, pass 2's output, and the advance of the location.
+inline void runLine() {
+  if (state.line.cut) reportError(msg::kLineTooLong);
+  if (!state.line.labelKey.empty() || !state.line.operationKey.empty() || !state.line.operandKey.empty())
+    processStatement();
+  finishLine();
+}
+
+// A line that the conditions or a macro took: its handler has run; it has
+// no bytes, and pass 2 lists it as a statement.
+void finishControlLine() {
+  if (state.line.cut) reportError(msg::kLineTooLong);
+  finishLine();
+}
+
+// A line whose first word names a defined macro is its call: the first word
+// becomes the operation and the rest, spaces kept, the operand.
+void takeFirstWordAsCall() {
+  LineState& line = state.line;
+  if (line.labelField.empty() || line.labelField.back() == ':' || findMacro(line.labelKey) == nullptr) return;
+  Text operand = line.operationField;
+  if (!line.operandField.empty()) {
+    operand.append(' ');
+    operand.append(line.operandField.view());
+  }
+  line.operationField = line.labelField;
+  line.operandField = operand;
+  line.labelField.clear();
+  buildKeys();
+}
+
+// Pass 0: the conditions, the bodies it passes over, and the header words
+// and INCLUDE of the lines that they let through.
+void processPassZeroLine(std::string_view line) {
+  if (!state.pass.readingBody && !mayHoldHeaderWord(line.data(), line.size())) return;
+  readFields(line);
+  state.line.asRead = line;
+  const DirectiveWord* control = controlRowOf(state.line.operationKey);
+  if (state.pass.readingBody) {
+    takeBodyLine(control);
+    return;
+  }
+  if (control != nullptr && control->stage == LineStage::condition) {
+    control->handler(*control);
+    return;
+  }
+  if (!state.pass.linesActive) return;
+  if (control != nullptr && control->stage == LineStage::definition) {
+    control->handler(*control);
+    return;
+  }
+  readHeaderDirective();
 }
 
 // The same in pass 2 with option D: a statement that put bytes into the
@@ -171,23 +244,64 @@ void runLineNotingBytes() {
 
 void processSourceLine(std::string_view line, bool lostAtCut) {
   if (state.pass.number == 0) {
-    if (!mayHoldHeaderWord(line.data(), line.size())) return;
-    readFields(line);
-    readHeaderDirective();
+    processPassZeroLine(line);
     return;
   }
   state.line = {};
   state.line.asRead = line;
-  if (state.pass.number == 1)
+  const bool fromFile = state.pass.input.where().macroLine == 0;
+  if (state.pass.number == 1 && fromFile)
     readAndRecordFields(line);
-  else if (!fieldsFromRecord(line))
+  else if (!fromFile || !fieldsFromRecord(line))
     splitIntoFields(line);
   if (lostAtCut) state.line.cut = true;
+  if (!state.pass.macros.empty()) takeFirstWordAsCall();
+
+  // In this order: a body being read takes the line; the conditional words
+  // move the conditions, active or not; an inactive line ends there; then
+  // MACRO, a macro call and the statement.
+  const DirectiveWord* control = controlRowOf(state.line.operationKey);
+  if (state.pass.readingBody) [[unlikely]] {
+    takeBodyLine(control);
+    finishControlLine();
+    return;
+  }
+  if (control != nullptr && control->stage == LineStage::condition) {
+    control->handler(*control);
+    if (!state.line.inactive) finishControlLine();
+    return;
+  }
+  if (!state.pass.linesActive) return;
+  if (control != nullptr && control->stage == LineStage::definition) {
+    if (fromFile)
+      control->handler(*control);
+    else
+      reportError(msg::kMacroInsideMacro);
+    finishControlLine();
+    return;
+  }
+  if (const MacroDefinition* macro = findMacro(state.line.operationKey); macro != nullptr) {
+    expandMacro(*macro);
+    finishControlLine();
+    return;
+  }
   if (state.pass.number == 2 && state.run.optSaveSymbols) [[unlikely]]
     runLineNotingBytes();
   else
     runLine();
 }
+
+namespace {
+
+// The end of the top frame: the IFs it left open and a body it held end
+// with it.
+void endTopFrame() {
+  closeFrameConditions();
+  endBodyWithFrame();
+  state.pass.input.pop();
+}
+
+}  // namespace
 
 PassStatus runPass() {
   SourceStack& input = state.pass.input;
@@ -198,10 +312,17 @@ PassStatus runPass() {
   std::string_view line;
   for (;;) {
     // Pass 0 reads only the lines that its filter may take; the others are
-    // counted.
-    if (state.pass.number == 0) state.pass.lineCount += static_cast<int32_t>(input.skipPlainLines());
-    if (!input.readLine(line)) break;
-    ++state.pass.lineCount;
+    // counted
+    // (inside a body it reads every line, for its end).
+    if (state.pass.number == 0 && !state.pass.readingBody)
+      state.pass.lineCount += static_cast<int32_t>(input.skipPlainLines());
+    if (!input.readLine(line)) {
+      if (input.atEnd()) break;
+      endTopFrame();
+      continue;
+    }
+    // The summary counts the lines read from files.
+    if (input.where().macroLine == 0) ++state.pass.lineCount;
     processSourceLine(line, input.lostCode());
   }
   return PassStatus::completed;
@@ -231,14 +352,14 @@ void processStatement() {
   // The candidate rows in their order: those before the label's definition,
   // then the label, then the rest, then the instruction branch.
   const DirectiveIndex& index = kDirectiveIndex;
-  uint32_t candidates = index.candidates(op);
+  DirectiveRows candidates = index.candidates(op);
   const uint64_t firstThree = candidates != 0 ? packPrefix(op, state.line.firstThree.len) : 0;
   const uint64_t whole = candidates != 0 ? packText(op) : 0;
   // Runs the first candidate row that matches, up to the first row that comes
   // after the label when untilLabel; true when one did.
   auto runFirstMatch = [&](bool untilLabel) {
     for (; candidates != 0; candidates &= candidates - 1) {
-      size_t i = static_cast<size_t>(__builtin_ctz(candidates));
+      size_t i = static_cast<size_t>(__builtin_ctzll(candidates));
       const DirectiveWord& row = index.rows[i];
       if (untilLabel && row.afterLabel) return false;
       if (index.packed[i] != (row.match == KeyMatch::firstThree ? firstThree : whole)) continue;

@@ -26,6 +26,15 @@ enum class FirstWord : uint8_t {
   spaced,  // the operation; the operand keeps the space between the two
 };
 
+// When a row's handler runs, against the conditions and the macro
+// definitions around the line.
+enum class LineStage : uint8_t {
+  statement,   // the statement of an active line, in passes 1 and 2
+  condition,   // every line whose operation it is, active or not, in every pass: it moves the conditions
+  definition,  // an active line, in every pass, before pass 0's words and macro calls: it begins a definition
+  bodyEnd,     // the line that ends the macro body being read; elsewhere a statement
+};
+
 struct DirectiveWord {
   const char* word;  // upper case, at most 7 characters
   KeyMatch match;
@@ -39,6 +48,7 @@ struct DirectiveWord {
   uint8_t width;                             // data words: bytes per item
   void (*handler)(const DirectiveWord&);     // passes 1 and 2; none: accepted and ignored
   void (*headerRead)(const DirectiveWord&);  // pass 0, by the whole word; none: not read there
+  LineStage stage = LineStage::statement;
 };
 
 // Every row, in the order of the dispatch's tests: the first row that
@@ -46,7 +56,8 @@ struct DirectiveWord {
 std::span<const DirectiveWord> directiveWords();
 
 // The rows a word may match are kept as the bits of one word.
-inline constexpr size_t kMostDirectiveWords = 32;
+using DirectiveRows = uint64_t;
+inline constexpr size_t kMostDirectiveWords = 64;
 
 // A word of up to 7 characters packed with its length into one number, so
 // that a row is tested by one comparison; longer words pack to 0, which no
@@ -78,16 +89,18 @@ struct DirectiveIndex {
   const DirectiveWord* rows = nullptr;
   size_t count = 0;
   uint64_t packed[kMostDirectiveWords] = {};
-  uint32_t rowsByFirst[256] = {};
-  uint32_t rowsBySecond[256] = {};
+  DirectiveRows rowsByFirst[256] = {};
+  DirectiveRows rowsBySecond[256] = {};
   // A statement's operation word: the rows matched by a first three that
   // begins it, and the whole words of its length.
-  uint32_t rowsByLength[kLengthSlots] = {};
+  DirectiveRows rowsByLength[kLengthSlots] = {};
   // A whole word of this length.
-  uint32_t wordsByLength[kLengthSlots] = {};
+  DirectiveRows wordsByLength[kLengthSlots] = {};
+  // The rows of a stage other than the statement's.
+  DirectiveRows controlRows = 0;
 
   // The rows an operation word (upper case) may match.
-  uint32_t candidates(const Text& op) const {
+  DirectiveRows candidates(const Text& op) const {
     if (op.empty()) return 0;
     unsigned char second = op.len > 1 ? static_cast<unsigned char>(op[1]) : 0;
     size_t length = op.len < static_cast<int>(kLengthSlots) ? static_cast<size_t>(op.len) : kLengthSlots - 1;
@@ -100,3 +113,12 @@ extern const DirectiveIndex kDirectiveIndex;
 
 // The row whose word is exactly this (upper-case) word, or nullptr.
 const DirectiveWord* findDirectiveWord(std::string_view word);
+
+// The stage of a line whose operation word (upper case) is that of a row of
+// another stage than the statement's, and that row; nullptr for every other
+// line (inline: every line of passes 1 and 2 asks it).
+const DirectiveWord* findControlRow(const Text& op);
+inline const DirectiveWord* controlRowOf(const Text& op) {
+  if ((kDirectiveIndex.candidates(op) & kDirectiveIndex.controlRows) == 0) return nullptr;
+  return findControlRow(op);
+}

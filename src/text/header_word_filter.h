@@ -1,7 +1,9 @@
-// Pass 0 reads only the directive words whose rows say so (ORG, NAM, COU,
-// VER and INCLUDE). The operation word is a piece of the line, so a line that
-// holds no piece of three characters of one of them (its middle three: ORG,
-// NAM, COU, VER and CLU), in any case, needs no splitting there.
+// Pass 0 reads only the lines that may hold a word it acts on: the directive
+// words whose rows say so (ORG, NAM, COU, VER and INCLUDE), the conditional
+// words and MACRO. The operation word is a piece of the line, so a line that
+// holds no piece of one of them, in any case, needs no splitting there: the
+// middle three characters of a word, or a word of two characters whole (IF),
+// which also stands for every word that holds it (IFDEF, IFNDEF, ENDIF).
 #pragma once
 
 #include <cstddef>
@@ -13,14 +15,17 @@
 #endif
 
 // The pieces the filter looks for, lower case, one for each word that pass 0
-// reads; built once from the directive word list. Every such word has at
-// least three characters.
+// reads and that holds no other's piece; built once from the directive word
+// list. A piece of two characters matches whatever follows it.
 struct HeaderWordPieces {
   static constexpr int kMost = 8;
   int count = 0;
   unsigned char piece[kMost][3] = {};
+  bool shortPiece[kMost] = {};  // two characters
+  bool anyShort = false;
 #if defined(__SSE2__)
-  __m128i wide[kMost][3] = {};  // each character sixteen times
+  __m128i wide[kMost][3] = {};   // each character sixteen times
+  __m128i anyThird[kMost] = {};  // all ones for a piece of two characters
 #endif
 };
 extern const HeaderWordPieces kHeaderWordPieces;
@@ -32,7 +37,17 @@ inline bool headerWordAt(const Byte* p, size_t i) {
   unsigned char a = static_cast<unsigned char>(p[i] | 0x20), b = static_cast<unsigned char>(p[i + 1] | 0x20),
                 c = static_cast<unsigned char>(p[i + 2] | 0x20);
   for (int k = 0; k < w.count; ++k)
-    if (a == w.piece[k][0] && b == w.piece[k][1] && c == w.piece[k][2]) return true;
+    if (a == w.piece[k][0] && b == w.piece[k][1] && (c == w.piece[k][2] || w.shortPiece[k])) return true;
+  return false;
+}
+
+// Whether a piece of two characters ends the text p[0..n).
+inline bool shortPieceEnds(const char* p, size_t n) {
+  const HeaderWordPieces& w = kHeaderWordPieces;
+  if (!w.anyShort || n < 2) return false;
+  unsigned char a = static_cast<unsigned char>(p[n - 2] | 0x20), b = static_cast<unsigned char>(p[n - 1] | 0x20);
+  for (int k = 0; k < w.count; ++k)
+    if (w.shortPiece[k] && a == w.piece[k][0] && b == w.piece[k][1]) return true;
   return false;
 }
 
@@ -41,7 +56,7 @@ inline bool headerWordAt(const Byte* p, size_t i) {
 inline bool mayHoldHeaderWordScalar(const char* p, size_t n) {
   for (size_t i = 0; i + 2 < n; ++i)
     if (headerWordAt(p, i)) return true;
-  return false;
+  return shortPieceEnds(p, n);
 }
 
 // The routines below are made for the number of pieces, which the list
@@ -76,8 +91,9 @@ inline uint32_t headerWordStarts(const void* at) {
   __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), fold);
   __m128i any = _mm_setzero_si128();
   for (int k = 0; k < N; ++k) {
-    __m128i found = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v0, w.wide[k][0]), _mm_cmpeq_epi8(v1, w.wide[k][1])),
-                                  _mm_cmpeq_epi8(v2, w.wide[k][2]));
+    __m128i third = _mm_or_si128(_mm_cmpeq_epi8(v2, w.wide[k][2]), w.anyThird[k]);
+    __m128i found =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v0, w.wide[k][0]), _mm_cmpeq_epi8(v1, w.wide[k][1])), third);
     any = _mm_or_si128(any, found);
   }
   return static_cast<uint32_t>(_mm_movemask_epi8(any));
@@ -96,7 +112,7 @@ inline bool mayHoldHeaderWord(const char* p, size_t n) {
       if (headerWordStarts<N>(p + i) != 0) return true;
     // The last places by one more step that ends at the end of the text,
     // overlapping the steps before it.
-    return i + 2 < n && headerWordStarts<N>(p + n - 18) != 0;
+    return (i + 2 < n && headerWordStarts<N>(p + n - 18) != 0) || shortPieceEnds(p, n);
   });
 #else
   return mayHoldHeaderWordScalar(p, n);

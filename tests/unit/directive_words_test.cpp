@@ -68,19 +68,39 @@ TEST(DirectiveWords, TheFirstWordFactsAreThoseOfTheLanguage) {
   // alone; the three-letter words take the instructions' syntax; DB, DW and
   // "=" never stand first.
   const std::map<std::string, std::pair<FirstWord, FirstWord>> expected = {
-      {"ORG", {FirstWord::joined, FirstWord::joined}}, {"NAM", {FirstWord::spaced, FirstWord::joined}},
-      {"COU", {FirstWord::joined, FirstWord::joined}}, {"VER", {FirstWord::joined, FirstWord::joined}},
-      {"INT", {FirstWord::joined, FirstWord::joined}}, {"BIN", {FirstWord::joined, FirstWord::joined}},
-      {"PAD", {FirstWord::joined, FirstWord::joined}}, {"EQU", {FirstWord::joined, FirstWord::joined}},
-      {"=", {FirstWord::label, FirstWord::label}},     {"DCB", {FirstWord::joined, FirstWord::joined}},
-      {"DC.B", {FirstWord::spaced, FirstWord::label}}, {"DB", {FirstWord::label, FirstWord::label}},
-      {"DC", {FirstWord::spaced, FirstWord::spaced}},  {"DCW", {FirstWord::joined, FirstWord::joined}},
-      {"DC.W", {FirstWord::spaced, FirstWord::label}}, {"DW", {FirstWord::label, FirstWord::label}},
-      {"DSB", {FirstWord::joined, FirstWord::joined}}, {"DS.B", {FirstWord::spaced, FirstWord::label}},
-      {"DS", {FirstWord::spaced, FirstWord::spaced}},  {"DSW", {FirstWord::joined, FirstWord::joined}},
-      {"DS.W", {FirstWord::spaced, FirstWord::label}}, {"INCLUDE", {FirstWord::spaced, FirstWord::label}},
-      {"DCL", {FirstWord::joined, FirstWord::joined}}, {"DC.L", {FirstWord::spaced, FirstWord::label}},
+      {"ORG", {FirstWord::joined, FirstWord::joined}},
+      {"NAM", {FirstWord::spaced, FirstWord::joined}},
+      {"COU", {FirstWord::joined, FirstWord::joined}},
+      {"VER", {FirstWord::joined, FirstWord::joined}},
+      {"INT", {FirstWord::joined, FirstWord::joined}},
+      {"BIN", {FirstWord::joined, FirstWord::joined}},
+      {"PAD", {FirstWord::joined, FirstWord::joined}},
+      {"EQU", {FirstWord::joined, FirstWord::joined}},
+      {"=", {FirstWord::label, FirstWord::label}},
+      {"DCB", {FirstWord::joined, FirstWord::joined}},
+      {"DC.B", {FirstWord::spaced, FirstWord::label}},
+      {"DB", {FirstWord::label, FirstWord::label}},
+      {"DC", {FirstWord::spaced, FirstWord::spaced}},
+      {"DCW", {FirstWord::joined, FirstWord::joined}},
+      {"DC.W", {FirstWord::spaced, FirstWord::label}},
+      {"DW", {FirstWord::label, FirstWord::label}},
+      {"DSB", {FirstWord::joined, FirstWord::joined}},
+      {"DS.B", {FirstWord::spaced, FirstWord::label}},
+      {"DS", {FirstWord::spaced, FirstWord::spaced}},
+      {"DSW", {FirstWord::joined, FirstWord::joined}},
+      {"DS.W", {FirstWord::spaced, FirstWord::label}},
+      {"INCLUDE", {FirstWord::spaced, FirstWord::label}},
+      {"DCL", {FirstWord::joined, FirstWord::joined}},
+      {"DC.L", {FirstWord::spaced, FirstWord::label}},
       {"DL", {FirstWord::label, FirstWord::label}},
+      // The conditional words, MACRO and ENDM stand first as the operation.
+      {"IF", {FirstWord::spaced, FirstWord::label}},
+      {"IFDEF", {FirstWord::spaced, FirstWord::label}},
+      {"IFNDEF", {FirstWord::spaced, FirstWord::label}},
+      {"ELSE", {FirstWord::spaced, FirstWord::label}},
+      {"ENDIF", {FirstWord::spaced, FirstWord::label}},
+      {"MACRO", {FirstWord::spaced, FirstWord::label}},
+      {"ENDM", {FirstWord::spaced, FirstWord::label}},
   };
   ASSERT_EQ(directiveWords().size(), expected.size());
   for (const DirectiveWord& row : directiveWords()) {
@@ -99,12 +119,14 @@ TEST(DirectiveWords, TheFirstWordFactsAreThoseOfTheLanguage) {
 TEST(DirectiveWords, PassZerosFilterLetsEveryPassZeroWordThrough) {
   int passZeroWords = 0;
   for (const DirectiveWord& row : directiveWords()) {
-    if (row.headerRead == nullptr) continue;
+    if (row.headerRead == nullptr && row.stage != LineStage::condition && row.stage != LineStage::definition) continue;
     ++passZeroWords;
     std::string word = row.word;
+    // Alone, at the end of a long line and of a short one, and before a tab.
     for (const std::string& written : {word, lower(word)})
       for (const std::string& line : {" " + written + " 1", written, "LABEL " + written + " 1 ; and a comment",
-                                      std::string(40, ' ') + written + " $8000"}) {
+                                      std::string(40, ' ') + written + " $8000", std::string(40, ' ') + written,
+                                      "  " + written, std::string(17, ' ') + written, written + "\t1"}) {
         SCOPED_TRACE("line \"" + line + "\"");
         EXPECT_TRUE(mayHoldHeaderWord(line.data(), line.size()));
         EXPECT_TRUE(mayHoldHeaderWordScalar(line.data(), line.size()));
@@ -115,7 +137,15 @@ TEST(DirectiveWords, PassZerosFilterLetsEveryPassZeroWordThrough) {
         EXPECT_EQ(plain.lineStart, 15u);
       }
   }
-  EXPECT_EQ(passZeroWords, 5);  // ORG, NAM, COU, VER and INCLUDE
+  // ORG, NAM, COU, VER, INCLUDE, the five conditional words and MACRO.
+  EXPECT_EQ(passZeroWords, 11);
+  // A line without any of them is passed over.
+  for (const std::string& line : {std::string(" LDA #1 ; a note"), std::string(40, ' ') + "STA $12 ; I",
+                                  std::string(" END"), std::string(" MAC")}) {
+    SCOPED_TRACE("line \"" + line + "\"");
+    EXPECT_FALSE(mayHoldHeaderWord(line.data(), line.size()));
+    EXPECT_FALSE(mayHoldHeaderWordScalar(line.data(), line.size()));
+  }
 }
 
 TEST(DirectiveWords, TheOperationTableKnowsTheThreeLetterWordsAndNoWordIsAnInstruction) {

@@ -1,6 +1,7 @@
-// The input stack: lines come from the top frame, a frame that ends is popped
-// and the one below goes on, and where() tells the line being processed,
-// counted in its own frame.
+// The input stack: lines come from the top frame, a frame that ends is seen
+// to end and, popped, the one below goes on, and where() tells the line
+// being processed, counted in its own frame; a macro expansion is a frame
+// whose lines are told at the call's line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,9 +19,13 @@ struct Read {
   int32_t number;
 };
 
+// The next line, popping the frames that end on the way.
 Read next(SourceStack& input) {
   std::string_view line;
-  if (!input.readLine(line)) return {"<end>", -2, "", 0};
+  while (!input.readLine(line)) {
+    if (input.atEnd()) return {"<end>", -2, "", 0};
+    input.pop();
+  }
   const SourceLocation& at = input.where();
   return {std::string(line), at.depth, std::string(at.name), at.line};
 }
@@ -67,6 +72,51 @@ TEST(SourceStack, FramesNestAndEachCountsItsOwnLines) {
   EXPECT_EQ(next(input).line, "<end>");
   EXPECT_EQ(input.includeDepth(), 0);
   EXPECT_EQ(next(input).line, "<end>");
+}
+
+TEST(SourceStack, AMacroFrameGivesItsBodyAtTheCallsLine) {
+  TempDir dir;
+  dir.write("src.asm", "A\nCALL\nB\n");
+  SourceStack input;
+  FileIdentity noted;
+  ASSERT_TRUE(input.openSource(dir.file("src.asm"), noted, true));
+  expectRead(input, {"A", 0, dir.file("src.asm"), 1});
+  expectRead(input, {"CALL", 0, dir.file("src.asm"), 2});
+  MacroDefinition inner{"Inner", "INNER", {"V"}, {R"( DB \\V+\@)"}};
+  MacroDefinition outer{"Outer", "OUTER", {"X", "XY"}, {R"( LDA #\XY)", R"( STA \X,\2 \\ \Z)", R"(END\)"}};
+  input.pushMacro(outer, {"1", "2"}, 7, " Outer 1, 2", 0);
+  EXPECT_EQ(input.macroDepth(), 1);
+  EXPECT_EQ(input.includeDepth(), 0);
+  std::string_view line;
+  ASSERT_TRUE(input.readLine(line));
+  EXPECT_EQ(line, " LDA #2");  // the longest parameter that matches
+  const SourceLocation& at = input.where();
+  EXPECT_EQ(at.line, 2);
+  EXPECT_EQ(at.depth, 0);
+  EXPECT_EQ(at.macroName, "Outer");
+  EXPECT_EQ(at.macroLine, 1);
+  EXPECT_EQ(at.expansion, 7);
+  EXPECT_EQ(at.callLine, " Outer 1, 2");
+  ASSERT_TRUE(input.readLine(line));
+  EXPECT_EQ(line, R"( STA 1,2 \ \Z)");
+  // A call inside the expansion keeps the outermost call's line.
+  input.pushMacro(inner, {"9"}, 8, " Inner 9", 0);
+  ASSERT_TRUE(input.readLine(line));
+  EXPECT_EQ(line, R"( DB \V+8)");
+  EXPECT_EQ(input.where().macroName, "Inner");
+  EXPECT_EQ(input.where().macroLine, 1);
+  EXPECT_EQ(input.where().line, 2);
+  EXPECT_EQ(input.where().callLine, " Outer 1, 2");
+  EXPECT_FALSE(input.readLine(line));  // the inner expansion ends
+  input.pop();
+  ASSERT_TRUE(input.readLine(line));
+  EXPECT_EQ(line, R"(END\)");
+  EXPECT_EQ(input.where().macroLine, 3);
+  EXPECT_FALSE(input.readLine(line));
+  input.pop();
+  expectRead(input, {"B", 0, dir.file("src.asm"), 3});
+  EXPECT_EQ(input.where().macroLine, 0);
+  EXPECT_EQ(input.where().macroName, "");
 }
 
 TEST(SourceStack, AFileBeingReadIsKnownByItsIdentity) {
