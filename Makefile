@@ -33,6 +33,7 @@ FUZZ_FLAGS = -dict=fuzz/quorbel.dict -max_len=$(FUZZ_MAX_LEN) -timeout=30 -rss_l
              -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/
 
 .PHONY: all build assembler demo test install package clean sanitize fuzz-build fuzz fuzz-regressions bench format format-check
+.PHONY: release-pgo
 
 all: build
 
@@ -93,6 +94,27 @@ fuzz: fuzz-regressions
 	TMPDIR=$(abspath $(FUZZ_BUILD))/tmp $(FUZZ_EXE) $(FUZZ_FLAGS) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
 	  $(FUZZ_BUILD)/corpus-$(FUZZ_TARGET) $(FUZZ_BUILD)/seeds fuzz/regressions
 
+# Profile-guided build of the assembler, as $(PGO_BUILD)/quorbel: an
+# instrumented build in $(PGO_BUILD)/instrumented assembles the benchmark
+# program of PGO_LINES lines (bench/gen.py), once plainly and once with the
+# listing and label file (-l$$), and the assembler is then built again with
+# that profile. Not part of the tests; time it with bench/run --pgo.
+PGO_BUILD ?= $(BUILD)-pgo
+PGO_LINES ?= 100000
+pgo_configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DQUORBEL_TESTS=OFF -DQUORBEL_FAULT_INJECTION=OFF \
+  -DQUORBEL_PGO=$(2) -DQUORBEL_PGO_DIR=$(abspath $(PGO_BUILD))/profile $(CMAKE_ARGS) >/dev/null
+PGO_TRAIN = cd $(PGO_BUILD)/training && ../instrumented/quorbel
+
+release-pgo:
+	$(call pgo_configure,$(PGO_BUILD)/instrumented,generate)
+	cmake --build $(PGO_BUILD)/instrumented -j $(JOBS) --target quorbel
+	rm -rf $(PGO_BUILD)/profile $(PGO_BUILD)/training
+	python3 bench/gen.py $(PGO_LINES) $(PGO_BUILD)/training
+	$(PGO_TRAIN) b$(PGO_LINES).asm >/dev/null
+	$(PGO_TRAIN) -l$$ b$(PGO_LINES).asm >/dev/null
+	$(call pgo_configure,$(PGO_BUILD),use)
+	cmake --build $(PGO_BUILD) -j $(JOBS) --target quorbel --clean-first
+
 # The benchmark against 64tass (Debian packages 64tass, hyperfine and time).
 bench:
 	bench/run
@@ -108,4 +130,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMATTED)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PGO_BUILD)
