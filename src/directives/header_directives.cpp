@@ -17,7 +17,9 @@ void readVersion(const DirectiveWord&) {
 }
 
 void checkHeaderPlacement(const DirectiveWord&) {
-  if (state.pass.input.where().macroLine > 0)
+  // Pass 0 expands nothing, so it read no line of an expansion nor of a
+  // file that an expansion included.
+  if (state.pass.input.macroDepth() > 0)
     reportError(msg::kHeaderInsideMacro);
   else if (state.pass.underUndecided)
     reportError(msg::kHeaderUnderUndecided);
