@@ -42,6 +42,7 @@ int32_t messageColumn(std::string_view message) {
   // A line of a macro expansion is shown at its call.
   const SourceLocation& where = state.pass.input.where();
   FieldColumns c = findFieldColumns(where.macroLine > 0 ? where.callLine : state.line.asRead);
+  if (where.macroLine > 0 && where.callByFirstWord) c = FieldColumns{0, c.label, c.operation};
   int32_t column = 0;
   switch (rule) {
     case ColumnRule::label: column = c.label; break;

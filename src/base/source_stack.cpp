@@ -90,7 +90,7 @@ void SourceStack::pushFile(std::string_view name, int conditionDepth) {
 }
 
 void SourceStack::pushMacro(const MacroDefinition& macro, const std::vector<std::string>& args, int32_t expansion,
-                            std::string_view callLine, int conditionDepth) {
+                            std::string_view callLine, bool byFirstWord, int conditionDepth) {
   SourceFrame& frame = frameAt(used_);
   frame.reader.close();
   frame.kind = FrameKind::macro;
@@ -105,6 +105,7 @@ void SourceStack::pushMacro(const MacroDefinition& macro, const std::vector<std:
   frame.call = where_;
   if (where_.macroLine == 0) {
     frame.callLine.assign(callLine);
+    frame.call.callByFirstWord = byFirstWord;
   } else {
     frame.callLine.assign(where_.callLine);
   }

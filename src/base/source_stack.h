@@ -44,6 +44,9 @@ struct SourceLocation {
   int32_t macroLine = 0;
   int32_t expansion = 0;
   std::string_view callLine;
+  // The call's first word is the macro's name (no label before it): the
+  // fields the splitter finds there are the call's operation and operand.
+  bool callByFirstWord = false;
 };
 
 struct SourceFrame {
@@ -116,7 +119,7 @@ class SourceStack {
   // callLine), of the macro with these arguments; its lines are read from
   // the next readLine on.
   void pushMacro(const MacroDefinition& macro, const std::vector<std::string>& args, int32_t expansion,
-                 std::string_view callLine, int conditionDepth);
+                 std::string_view callLine, bool byFirstWord, int conditionDepth);
   // Closes the top frame; the frame below goes on.
   void pop();
 

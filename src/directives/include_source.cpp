@@ -38,6 +38,6 @@ void includeSource(const DirectiveWord&) {
     return;
   }
   noteDependency(file.name());
-  input.pushFile(name);
+  input.pushFile(name, static_cast<int>(state.pass.conditions.size()));
   noteFileRead(file.name());
 }

@@ -10,7 +10,7 @@
 #include "directives/macro_definition.h"
 #include "text/macro_text.h"
 
-void expandMacro(const MacroDefinition& macro) {
+void expandMacro(const MacroDefinition& macro, bool byFirstWord) {
   defineLineLabel();
   SourceStack& input = state.pass.input;
   if (input.macroDepth() >= kMacroLevels) {
@@ -24,6 +24,6 @@ void expandMacro(const MacroDefinition& macro) {
     args.resize(macro.params.size());
   }
   ++state.pass.expansions;
-  input.pushMacro(macro, args, state.pass.expansions, state.line.asRead,
+  input.pushMacro(macro, args, state.pass.expansions, state.line.asRead, byFirstWord,
                   static_cast<int>(state.pass.conditions.size()));
 }

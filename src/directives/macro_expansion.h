@@ -4,5 +4,6 @@
 
 #include "base/source_stack.h"
 
-// Passes 1 and 2, on an active line whose operation word names the macro.
-void expandMacro(const MacroDefinition& macro);
+// Passes 1 and 2, on an active line whose operation word names the macro
+// (byFirstWord: the line's first word).
+void expandMacro(const MacroDefinition& macro, bool byFirstWord);

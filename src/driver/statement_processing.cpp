@@ -193,10 +193,13 @@ void finishControlLine() {
 }
 
 // A line whose first word names a defined macro is its call: the first word
-// becomes the operation and the rest, spaces kept, the operand.
-void takeFirstWordAsCall() {
+// becomes the operation and the rest, spaces kept, the operand. The macro,
+// or nullptr for a line whose first word is none.
+const MacroDefinition* takeFirstWordAsCall() {
   LineState& line = state.line;
-  if (line.labelField.empty() || line.labelField.back() == ':' || findMacro(line.labelKey) == nullptr) return;
+  if (line.labelField.empty() || line.labelField.back() == ':') return nullptr;
+  const MacroDefinition* macro = findMacro(line.labelKey);
+  if (macro == nullptr) return nullptr;
   Text operand = line.operationField;
   if (!line.operandField.empty()) {
     operand.append(' ');
@@ -206,6 +209,7 @@ void takeFirstWordAsCall() {
   line.operandField = operand;
   line.labelField.clear();
   buildKeys();
+  return macro;
 }
 
 // Pass 0: the conditions, the bodies it passes over, and the header words
@@ -255,11 +259,11 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
   else if (!fromFile || !fieldsFromRecord(line))
     splitIntoFields(line);
   if (lostAtCut) state.line.cut = true;
-  if (!state.pass.macros.empty()) takeFirstWordAsCall();
 
   // In this order: a body being read takes the line; the conditional words
   // move the conditions, active or not; an inactive line ends there; then
-  // MACRO, a macro call and the statement.
+  // MACRO, a macro call (the operation word, or else the first word) and the
+  // statement.
   const DirectiveWord* control = controlRowOf(state.line.operationKey);
   if (state.pass.readingBody) [[unlikely]] {
     takeBodyLine(control);
@@ -280,10 +284,15 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
     finishControlLine();
     return;
   }
-  if (const MacroDefinition* macro = findMacro(state.line.operationKey); macro != nullptr) {
-    expandMacro(*macro);
-    finishControlLine();
-    return;
+  if (!state.pass.macros.empty()) [[unlikely]] {
+    const MacroDefinition* macro = findMacro(state.line.operationKey);
+    const bool byFirstWord = macro == nullptr;
+    if (byFirstWord) macro = takeFirstWordAsCall();
+    if (macro != nullptr) {
+      expandMacro(*macro, byFirstWord);
+      finishControlLine();
+      return;
+    }
   }
   if (state.pass.number == 2 && state.run.optSaveSymbols) [[unlikely]]
     runLineNotingBytes();
@@ -329,10 +338,8 @@ PassStatus runPass() {
 }
 
 void readHeaderDirective() {
-  const DirectiveIndex& index = kDirectiveIndex;
-  uint64_t key = packText(state.line.operationKey);
-  for (size_t i = 0; i < index.count; ++i)
-    if (index.rows[i].headerRead != nullptr && index.packed[i] == key) index.rows[i].headerRead(index.rows[i]);
+  const DirectiveWord* row = findDirectiveWord(state.line.operationKey.view());
+  if (row != nullptr && row->headerRead != nullptr) row->headerRead(*row);
 }
 
 void processLine() {

@@ -20,7 +20,10 @@ DirectiveIndex buildIndex() {
     for (size_t len = n; len < DirectiveIndex::kLengthSlots; ++len)
       if (len == n || prefix) index.rowsByLength[len] |= bit;
     if (n < DirectiveIndex::kLengthSlots) index.wordsByLength[n] |= bit;
-    if (rows[i].stage != LineStage::statement) index.controlRows |= bit;
+    if (rows[i].stage != LineStage::statement) {
+      index.controlRows |= bit;
+      index.controlLengths |= 1u << n;
+    }
   }
   return index;
 }

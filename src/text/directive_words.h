@@ -96,8 +96,10 @@ struct DirectiveIndex {
   DirectiveRows rowsByLength[kLengthSlots] = {};
   // A whole word of this length.
   DirectiveRows wordsByLength[kLengthSlots] = {};
-  // The rows of a stage other than the statement's.
+  // The rows of a stage other than the statement's, and the lengths of
+  // their words (bit n: n characters).
   DirectiveRows controlRows = 0;
+  uint32_t controlLengths = 0;
 
   // The rows an operation word (upper case) may match.
   DirectiveRows candidates(const Text& op) const {
@@ -119,6 +121,8 @@ const DirectiveWord* findDirectiveWord(std::string_view word);
 // line (inline: every line of passes 1 and 2 asks it).
 const DirectiveWord* findControlRow(const Text& op);
 inline const DirectiveWord* controlRowOf(const Text& op) {
-  if ((kDirectiveIndex.candidates(op) & kDirectiveIndex.controlRows) == 0) return nullptr;
+  const DirectiveIndex& x = kDirectiveIndex;
+  if (op.len >= 32 || ((x.controlLengths >> op.len) & 1u) == 0) return nullptr;
+  if ((x.rowsByFirst[static_cast<unsigned char>(op[0])] & x.controlRows) == 0) return nullptr;
   return findControlRow(op);
 }

@@ -1,6 +1,12 @@
 #include "text/header_word_filter.h"
 
+#include <cstdint>
 #include <string_view>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUORBEL_WIDE_FILTER 1
+#endif
 
 #include "text/directive_words.h"
 
@@ -52,3 +58,112 @@ HeaderWordPieces buildPieces() {
 }  // namespace
 
 const HeaderWordPieces kHeaderWordPieces = buildPieces();
+
+#if defined(QUORBEL_WIDE_FILTER)
+namespace {
+
+// For each of the three characters of a piece, the pieces (as bits) whose
+// character there has each low half, and each high half, twice over for the
+// two lanes of a 32-byte register. A byte whose halves both hold bit k is
+// piece k's character; a piece of two characters holds every half at its
+// third.
+struct alignas(32) HalfTables {
+  uint8_t low[3][32];
+  uint8_t high[3][32];
+};
+
+HalfTables buildHalfTables() {
+  HalfTables t{};
+  const HeaderWordPieces& w = kHeaderWordPieces;
+  for (int k = 0; k < w.count; ++k)
+    for (int j = 0; j < 3; ++j)
+      for (int lane = 0; lane < 2; ++lane) {
+        uint8_t bit = static_cast<uint8_t>(1u << k);
+        if (j == 2 && w.shortPiece[k]) {
+          for (int h = 0; h < 16; ++h) {
+            t.low[j][lane * 16 + h] |= bit;
+            t.high[j][lane * 16 + h] |= bit;
+          }
+        } else {
+          t.low[j][lane * 16 + (w.piece[k][j] & 15)] |= bit;
+          t.high[j][lane * 16 + (w.piece[k][j] >> 4)] |= bit;
+        }
+      }
+  return t;
+}
+
+const HalfTables kHalves = buildHalfTables();
+
+// The places among the thirty-two from p where a piece starts, as bits:
+// reads p[0..34).
+__attribute__((target("avx2"))) inline uint32_t pieceStarts32(const char* p) {
+  const __m256i fold = _mm256_set1_epi8(0x20), halfMask = _mm256_set1_epi8(0x0F);
+  __m256i all = _mm256_set1_epi8(-1);
+  for (int j = 0; j < 3; ++j) {
+    __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j)), fold);
+    __m256i low = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(kHalves.low[j])),
+                                      _mm256_and_si256(v, halfMask));
+    __m256i high = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(kHalves.high[j])),
+                                       _mm256_and_si256(_mm256_srli_epi16(v, 4), halfMask));
+    all = _mm256_and_si256(all, _mm256_and_si256(low, high));
+  }
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_setzero_si256())));
+}
+
+__attribute__((target("avx2"))) bool mayHoldHeaderWordAvx2(const char* p, size_t n) {
+  if (n < 34) return mayHoldHeaderWordSse2(p, n);
+  size_t i = 0;
+  for (; i + 34 <= n; i += 32)
+    if (pieceStarts32(p + i) != 0) return true;
+  return (i + 2 < n && pieceStarts32(p + n - 34) != 0) || shortPieceEnds(p, n);
+}
+
+__attribute__((target("avx2,popcnt,lzcnt"))) PlainLines plainLinesAvx2(const unsigned char* p, size_t n) {
+  PlainLines found;
+  size_t i = 0;
+  const __m256i endOfText = _mm256_set1_epi8(26), lineFeed = _mm256_set1_epi8('\n'),
+                carriageReturn = _mm256_set1_epi8('\r');
+  for (; i + 34 <= n; i += 32) {
+    const char* q = reinterpret_cast<const char*>(p + i);
+    __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
+    uint32_t stop = pieceStarts32(q) | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r0, endOfText)));
+    uint32_t lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r0, lineFeed)));
+    uint32_t cr = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r0, carriageReturn)));
+    uint32_t lfNext = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r1, lineFeed)));
+    uint32_t ends = lf | (cr & ~lfNext);              // a CR before an LF is not counted
+    if (stop != 0) ends &= (stop & (0u - stop)) - 1;  // the ends before the first stop
+    if (ends != 0) {
+      found.lineEnds += static_cast<size_t>(__builtin_popcount(ends));
+      unsigned last = 31u - static_cast<unsigned>(__builtin_clz(ends));
+      found.lineStart = i + last + 1;
+      found.afterCarriageReturn = ((cr >> last) & 1u) != 0;
+    }
+    if (stop != 0) return found;
+  }
+  return plainLinesSse2(p, n, i, found);
+}
+
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+const bool kAvx2 = hasAvx2();
+
+}  // namespace
+
+bool mayHoldHeaderWord(const char* p, size_t n) {
+  return kAvx2 ? mayHoldHeaderWordAvx2(p, n) : mayHoldHeaderWordSse2(p, n);
+}
+
+PlainLines plainLinesAhead(const unsigned char* p, size_t n) {
+  return kAvx2 ? plainLinesAvx2(p, n) : plainLinesSse2(p, n, 0, PlainLines{});
+}
+
+#else
+
+bool mayHoldHeaderWord(const char* p, size_t n) { return mayHoldHeaderWordSse2(p, n); }
+PlainLines plainLinesAhead(const unsigned char* p, size_t n) { return plainLinesSse2(p, n, 0, PlainLines{}); }
+
+#endif

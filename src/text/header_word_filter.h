@@ -101,8 +101,8 @@ inline uint32_t headerWordStarts(const void* at) {
 #endif
 
 // Whether p[0..n) holds one of the pieces, sixteen starting places a step
-// where the processor has SSE2 (inline: pass 0 asks it of every line).
-inline bool mayHoldHeaderWord(const char* p, size_t n) {
+// where the processor has SSE2.
+inline bool mayHoldHeaderWordSse2(const char* p, size_t n) {
 #if defined(__SSE2__)
   if (n < 18) return mayHoldHeaderWordScalar(p, n);
   return forPieceCount([p, n](auto pieces) {
@@ -149,14 +149,14 @@ inline PlainLines plainLinesScalar(const unsigned char* p, size_t n, size_t from
   return found;
 }
 
-// p[0..n), sixteen places a step where the processor has SSE2: one pass
-// that finds the pieces, character 26 and the line ends together.
-inline PlainLines plainLinesAhead(const unsigned char* p, size_t n) {
+// p[from..n), sixteen places a step where the processor has SSE2, with the
+// counts so far: one pass that finds the pieces, character 26 and the line
+// ends together.
+inline PlainLines plainLinesSse2(const unsigned char* p, size_t n, size_t from, PlainLines found) {
 #if defined(__SSE2__)
-  return forPieceCount([p, n](auto pieces) {
+  return forPieceCount([p, n, from, found](auto pieces) mutable {
     constexpr int N = decltype(pieces)::value;
-    PlainLines found;
-    size_t i = 0;
+    size_t i = from;
     auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     for (; i + 18 <= n; i += 16) {
       const char* q = reinterpret_cast<const char*>(p + i);
@@ -179,6 +179,13 @@ inline PlainLines plainLinesAhead(const unsigned char* p, size_t n) {
     return plainLinesScalar(p, n, i, found);
   });
 #else
-  return plainLinesScalar(p, n, 0, PlainLines{});
+  return plainLinesScalar(p, n, from, found);
 #endif
 }
+
+// The fastest road the processor has (thirty-two places a step with AVX2,
+// the pieces' characters looked up by their halves, whatever their number):
+// whether p[0..n) holds one of the pieces, and the plain lines ahead in a
+// buffer.
+bool mayHoldHeaderWord(const char* p, size_t n);
+PlainLines plainLinesAhead(const unsigned char* p, size_t n);

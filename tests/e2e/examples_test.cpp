@@ -46,6 +46,30 @@ std::vector<std::string> includedFiles(const std::string& source) {
   return names;
 }
 
+// The options of the command lines that a source's comments show for it
+// ("build/quorbel --define=DEBUG examples/game.asm"), one list per line that
+// has any.
+std::vector<std::vector<std::string>> documentedOptions(const std::string& source, const std::string& name) {
+  std::vector<std::vector<std::string>> lists;
+  std::istringstream in(source);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] != ';') continue;
+    std::istringstream words(line.substr(1));
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() < 3 || w.front() != "build/quorbel" || w.back() != "examples/" + name) continue;
+    std::vector<std::string> options;
+    for (size_t i = 1; i + 1 < w.size(); ++i) {
+      std::string option = w[i];
+      if (option.size() >= 2 && option.front() == '\'' && option.back() == '\'')
+        option = option.substr(1, option.size() - 2);
+      options.push_back(option);
+    }
+    lists.push_back(options);
+  }
+  return lists;
+}
+
 std::vector<fs::path> exampleSources() {
   std::vector<fs::path> sources;
   for (const auto& entry : fs::directory_iterator(fs::path(QUORBEL_SOURCE_DIR) / "examples"))
@@ -65,7 +89,8 @@ unsigned wordAt(const std::string& image, size_t offset) {
 }  // namespace
 
 // Every example, assembled on its own in a scratch folder with the files it
-// reads (BIN and INCLUDE), reports 0 errors in each pass and gives a ROM image that a LoROM
+// reads (BIN and INCLUDE), without options and with the options that its
+// comments show, reports 0 errors in each pass and gives a ROM image that a LoROM
 // console can start: map mode $20 and every vector the program can meet in
 // the upper half of bank 0.
 TEST(Examples, AssembleWithoutErrorsIntoLoRomImages) {
@@ -82,24 +107,33 @@ TEST(Examples, AssembleWithoutErrorsIntoLoRomImages) {
       dir.write(name, readFile(included));
     }
 
-    RunResult run = runQuorbel(dir.path(), {source.filename().string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.find("ERROR in line"), std::string::npos) << run.out;
-    int cleanPasses = 0;
-    for (const std::string& line : crlfLines(run.out))
-      if (line.rfind("Pass ", 0) == 0 && line.find(" Lines, 0 Errors, ") != std::string::npos) ++cleanPasses;
-    EXPECT_EQ(cleanPasses, 3) << run.out;
+    // As it stands, and with each set of options that its comments show.
+    std::vector<std::vector<std::string>> optionSets = {{}};
+    for (const std::vector<std::string>& options : documentedOptions(text, source.filename().string()))
+      if (!options.empty()) optionSets.push_back(options);
+    for (const std::vector<std::string>& options : optionSets) {
+      std::vector<std::string> args = options;
+      args.push_back(source.filename().string());
+      SCOPED_TRACE(options.empty() ? std::string("no options") : options.front());
+      RunResult run = runQuorbel(dir.path(), args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.find("ERROR in line"), std::string::npos) << run.out;
+      int cleanPasses = 0;
+      for (const std::string& line : crlfLines(run.out))
+        if (line.rfind("Pass ", 0) == 0 && line.find(" Lines, 0 Errors, ") != std::string::npos) ++cleanPasses;
+      EXPECT_EQ(cleanPasses, 3) << run.out;
 
-    std::string stem = source.stem().string();
-    std::string rom = dir.read(stem + ".smc");
-    ASSERT_GE(rom.size(), 512u + 32768u);
-    EXPECT_EQ((rom.size() - 512) % 32768, 0u);
-    const size_t header = 512 + 0x7FC0;  // $00FFC0 in the image
-    EXPECT_EQ(byteAt(rom, header + 0x15), 0x20u) << "map mode at $FFD5";
-    EXPECT_EQ(byteAt(rom, header + 0x16), 0x00u) << "cartridge type at $FFD6";
-    for (size_t vector : {0xFFEAu, 0xFFEEu, 0xFFFAu, 0xFFFCu, 0xFFFEu}) {
-      unsigned target = wordAt(rom, 512 + (vector - 0x8000));
-      EXPECT_GE(target, 0x8000u) << "vector at $" << std::hex << vector;
+      std::string stem = source.stem().string();
+      std::string rom = dir.read(stem + ".smc");
+      ASSERT_GE(rom.size(), 512u + 32768u);
+      EXPECT_EQ((rom.size() - 512) % 32768, 0u);
+      const size_t header = 512 + 0x7FC0;  // $00FFC0 in the image
+      EXPECT_EQ(byteAt(rom, header + 0x15), 0x20u) << "map mode at $FFD5";
+      EXPECT_EQ(byteAt(rom, header + 0x16), 0x00u) << "cartridge type at $FFD6";
+      for (size_t vector : {0xFFEAu, 0xFFEEu, 0xFFFAu, 0xFFFCu, 0xFFFEu}) {
+        unsigned target = wordAt(rom, 512 + (vector - 0x8000));
+        EXPECT_GE(target, 0x8000u) << "vector at $" << std::hex << vector;
+      }
     }
   }
 }

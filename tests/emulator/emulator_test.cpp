@@ -294,6 +294,87 @@ TEST_F(EmulatorTest, RunsAreRepeatableAndTheClockSeedsThePowerOnState) {
   EXPECT_FALSE(first.wram == otherClock.wram);
 }
 
+// sprites.asm, assembled as it stands and with --define=DEBUG: its macros, its IFDEF DEBUG and
+// its "+" and local-label loops give a game loop that moves four balls for 32 frames, bouncing
+// them off the screen's edges, and leaves them on the screen over the backdrop its build chose.
+TEST_F(EmulatorTest, SpritesExampleMovesItsBallsInTheReleaseAndTheDebugBuild) {
+  // The balls as FIRSTX, FIRSTDX, BALLY and the palettes of sprites.asm give them: in each of
+  // the 32 frames a ball moves by its step, unless the new position (modulo 256) is past 248;
+  // then it turns round and stays.
+  constexpr int kBalls = 4, kFrames = 32;
+  int x[kBalls] = {16, 200, 100, 60};
+  int dx[kBalls] = {-1, 2, 3, -4};
+  const int y[kBalls] = {48, 88, 128, 168};
+  const uint8_t colour[kBalls][3] = {{31, 31, 0}, {0, 31, 0}, {31, 31, 31}, {31, 0, 31}};  // red, green, blue
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (int i = 0; i < kBalls; ++i) {
+      int next = (x[i] + dx[i]) & 0xFF;
+      if (next > 248)
+        dx[i] = -dx[i];
+      else
+        x[i] = next;
+    }
+  }
+  // Worked out by hand: ball 0 reaches the left edge after 16 frames, ball 1 the right one
+  // after 24, ball 3 the left one after 15; ball 2 never turns.
+  ASSERT_EQ(x[0], 15);
+  ASSERT_EQ(x[1], 234);
+  ASSERT_EQ(x[2], 196);
+  ASSERT_EQ(x[3], 64);
+  const uint8_t shape[8] = {0x3C, 0x7E, 0xFF, 0xFF, 0xFF, 0xFF, 0x7E, 0x3C};  // the rows of BALLTILE
+
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "built with --define=DEBUG" : "built without options");
+    fs::path rom;
+    ASSERT_TRUE(assemble(kExamples / "sprites.asm", rom, true, debug ? "--define=DEBUG" : ""));
+    Emulation run;
+    ASSERT_TRUE(emulate(rom, 60, run));
+    const std::vector<uint8_t>& ram = run.wram;
+    EXPECT_EQ(ram[0x0000], kDoneMarker);
+    EXPECT_EQ(ram[0x0002], debug ? 0xDB : 0x00) << "BUILDID, stored by SETB";
+    EXPECT_EQ(ram[0x0004], kFrames) << "frames of the game loop";
+    for (int i = 0; i < kBalls; ++i) {
+      SCOPED_TRACE("ball " + std::to_string(i));
+      EXPECT_EQ(ram[0x0010 + i], x[i]) << "X position";
+      EXPECT_EQ(int8_t(ram[0x0014 + i]), dx[i]) << "step";
+      // Its entry in the sprite table: X, Y, tile 0, priority 3 and palette i.
+      const std::vector<uint8_t> entry = {uint8_t(x[i]), uint8_t(y[i]), 0x00, uint8_t(0x30 | i << 1)};
+      EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x0200 + 4 * i, ram.begin() + 0x0204 + 4 * i), entry);
+    }
+    EXPECT_TRUE(std::all_of(ram.begin() + 0x0210, ram.begin() + 0x0400, [](uint8_t b) { return b == 0xF0; }))
+        << "the other sprites, off the screen";
+    EXPECT_TRUE(std::all_of(ram.begin() + 0x0400, ram.begin() + 0x0420, [](uint8_t b) { return b == 0x00; }))
+        << "the sizes and ninth X bits";
+
+    // The picture: the backdrop (debug: red 16; release: blue 20), and each ball in colour 1 of
+    // its palette. A sprite at Y is drawn from the line below Y, and the frame starts with the
+    // picture's line 1, so the ball's top row is the frame's row Y; the frame is 512 wide, each
+    // pixel drawn twice.
+    ASSERT_EQ(run.width, 512u);
+    ASSERT_EQ(run.height, 224u);
+    const uint8_t backdrop[3] = {uint8_t(debug ? 16 : 0), 0, uint8_t(debug ? 0 : 20)};
+    std::size_t wrong = 0, firstWrong = 0, ballPixels = 0;
+    for (unsigned row = 0; row < run.height; ++row) {
+      for (unsigned column = 0; column < run.width; ++column) {
+        const uint8_t* expected = backdrop;
+        for (int i = 0; i < kBalls; ++i) {
+          int across = int(column / 2) - x[i], down = int(row) - y[i];
+          if (across >= 0 && across < 8 && down >= 0 && down < 8 && (shape[down] >> (7 - across) & 1))
+            expected = colour[i];
+        }
+        if (expected != backdrop) ++ballPixels;
+        const uint8_t* got = &run.rgb[3 * (std::size_t(row) * run.width + column)];
+        if (got[0] >> 3 != expected[0] || got[1] >> 3 != expected[1] || got[2] >> 3 != expected[2])
+          if (wrong++ == 0) firstWrong = std::size_t(row) * run.width + column;
+      }
+    }
+    EXPECT_EQ(ballPixels, 4u * 52 * 2);
+    EXPECT_EQ(wrong, 0u) << "first differing pixel at x " << firstWrong % run.width << ", y " << firstWrong / run.width
+                         << ": " << int(run.rgb[3 * firstWrong]) << "," << int(run.rgb[3 * firstWrong + 1]) << ","
+                         << int(run.rgb[3 * firstWrong + 2]);
+  }
+}
+
 // Every example ends its set-up by writing $A5 to $7E0000 and then waits in an idle loop.
 class ExampleBootTest : public EmulatorTest, public ::testing::WithParamInterface<std::string> {};
 

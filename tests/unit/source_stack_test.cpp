@@ -84,7 +84,7 @@ TEST(SourceStack, AMacroFrameGivesItsBodyAtTheCallsLine) {
   expectRead(input, {"CALL", 0, dir.file("src.asm"), 2});
   MacroDefinition inner{"Inner", "INNER", {"V"}, {R"( DB \\V+\@)"}};
   MacroDefinition outer{"Outer", "OUTER", {"X", "XY"}, {R"( LDA #\XY)", R"( STA \X,\2 \\ \Z)", R"(END\)"}};
-  input.pushMacro(outer, {"1", "2"}, 7, " Outer 1, 2", 0);
+  input.pushMacro(outer, {"1", "2"}, 7, " Outer 1, 2", true, 0);
   EXPECT_EQ(input.macroDepth(), 1);
   EXPECT_EQ(input.includeDepth(), 0);
   std::string_view line;
@@ -100,7 +100,7 @@ TEST(SourceStack, AMacroFrameGivesItsBodyAtTheCallsLine) {
   ASSERT_TRUE(input.readLine(line));
   EXPECT_EQ(line, R"( STA 1,2 \ \Z)");
   // A call inside the expansion keeps the outermost call's line.
-  input.pushMacro(inner, {"9"}, 8, " Inner 9", 0);
+  input.pushMacro(inner, {"9"}, 8, " Inner 9", false, 0);
   ASSERT_TRUE(input.readLine(line));
   EXPECT_EQ(line, R"( DB \V+8)");
   EXPECT_EQ(input.where().macroName, "Inner");
