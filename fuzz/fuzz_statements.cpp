@@ -420,6 +420,13 @@ void checkLineBefore(std::string_view line) {
   checkEvaluation();
 }
 
+// The lines of expansions a pass reads at most. The nesting limit bounds
+// the depth of expansions but not their number: a macro whose body calls it
+// twice expands 2^16 times before the limit refuses its calls, one that
+// calls it three times 3^16 times. The target ends a pass there, so that
+// such an input costs no more than any other long one.
+constexpr size_t kExpansionLineBudget = 5000;
+
 // One pass as the run reads the source: pass 0 passes over the plain lines
 // (inside a body it reads every line); a frame that ends closes its IFs and
 // a body it held. Every line is checked before and after processing.
@@ -431,6 +438,7 @@ void runCheckedPass() {
   }
   state.pass.location = state.run.origin;
   std::string_view line;
+  size_t expansionLines = 0;
   for (;;) {
     if (state.pass.number == 0 && !state.pass.readingBody)
       state.pass.lineCount += static_cast<int32_t>(input.skipPlainLines());
@@ -441,7 +449,12 @@ void runCheckedPass() {
       input.pop();
       continue;
     }
-    if (input.where().macroLine == 0) ++state.pass.lineCount;
+    if (input.where().macroLine == 0) {
+      ++state.pass.lineCount;
+    } else if (++expansionLines > kExpansionLineBudget) {
+      while (!input.atEnd()) input.pop();
+      break;
+    }
     if (state.pass.number != 0) checkLineBefore(line);
     processSourceLine(line, input.lostCode());
     checkState();
