@@ -1,52 +1,33 @@
 // libFuzzer target: assembles arbitrary bytes as a source in a scratch folder
 // on a memory file system (the input layout is in fuzz_input.h), with and
-// without option letters, beside files for BIN lines to include.
+// without option letters or --define options, beside files for BIN and
+// INCLUDE lines to read.
 //
 // Every run must end normally: a fatal file failure (std::_Exit) inside the
 // scratch folder, a crash, a sanitizer report, a leak or a descriptor left
 // open is a fault, and so is an object or ROM image of the wrong size.
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <stdlib.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/run_driver.h"
 #include "fuzz_input.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-std::string scratch;
 bool insideRun = false;
-int scratchFolder = -1, startFolder = -1;  // libFuzzer's own paths are relative to the start folder
-
-void writeFile(const std::string& name, const std::string& content) {
-  std::string path = scratch + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(content.data(), 1, content.size(), f) != content.size() || std::fclose(f) != 0) {
-    std::perror(path.c_str());
-    std::abort();
-  }
-}
-
-void removeScratch() {
-  if (scratch.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
-  scratch.clear();
-}
 
 // The open descriptors that lead into the scratch folder (the run's own
 // files); the folder itself is held open by this target and not counted.
 int descriptorsInScratch(bool print) {
+  const std::string& scratch = fuzzscratch::folder().path;
   int count = 0;
   DIR* d = ::opendir("/proc/self/fd");
   if (d == nullptr) return -1;
@@ -68,47 +49,9 @@ int descriptorsInScratch(bool print) {
 
 }  // namespace
 
-namespace {
-
-bool isMemoryFolder(const char* path) {
-  struct statfs fs;
-  return ::statfs(path, &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::access(path, W_OK | X_OK) == 0;
-}
-
-// Where the scratch folder goes: every run writes a few output files, tens of
-// kilobytes each, so they belong in memory. QUORBEL_FUZZ_SCRATCH when set,
-// else /dev/shm or the temporary folder when either is a memory file system,
-// else the temporary folder.
-std::string scratchBase() {
-  const char* chosen = std::getenv("QUORBEL_FUZZ_SCRATCH");
-  if (chosen != nullptr && *chosen != '\0') return chosen;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string temporary = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  if (isMemoryFolder(temporary.c_str())) return temporary;
-  if (isMemoryFolder("/dev/shm")) return "/dev/shm";
-  std::fprintf(stderr, "note: no memory file system for the scratch folder; using %s\n", temporary.c_str());
-  return temporary;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = scratchBase() + "/quorbel-fuzz-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (::mkdtemp(name.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  scratch = name.data();
-  std::atexit(removeScratch);
-  scratchFolder = ::open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  startFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scratchFolder < 0 || startFolder < 0) {
-    std::perror("open folder");
-    std::abort();
-  }
-  for (const auto& [name, content] : fuzzinput::binFiles()) writeFile(name, content);
+  fuzzscratch::create();
+  for (const auto& [name, content] : fuzzinput::binFiles()) fuzzscratch::write(name, content);
   // The screen goes nowhere; libFuzzer reports on standard error.
   int null = ::open("/dev/null", O_WRONLY);
   if (null < 0 || ::dup2(null, 1) < 0) {
@@ -140,7 +83,7 @@ std::string readOutput(const char* name) {
 // One run of the input in the scratch folder; gives the output files.
 std::vector<std::string> assemble(const uint8_t* data, size_t size, int& status) {
   for (const char* name : fuzzinput::kOutputNames) ::unlink(name);
-  writeFile(fuzzinput::kSourceName, fuzzinput::source(data, size));
+  fuzzscratch::write(fuzzinput::kSourceName, fuzzinput::source(data, size));
   std::vector<std::string> args = fuzzinput::arguments(data[0]);
   std::vector<const char*> argv = {"quorbel"};
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -163,7 +106,7 @@ std::vector<std::string> assemble(const uint8_t* data, size_t size, int& status)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  if (::fchdir(scratchFolder) != 0) std::abort();
+  fuzzscratch::enter();
   int status = 0;
   std::vector<std::string> first = assemble(data, size, status);
   // The object and the ROM image one copier header longer (both removed
@@ -179,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every eighth input runs twice: nothing of the run before may change the
   // next one (runAssembler resets all state).
   if (size % 8 == 0 && assemble(data, size, status) != first) fault("a second run of the same input differs");
-  if (::fchdir(startFolder) != 0) std::abort();
+  fuzzscratch::leave();
   return 0;
 }
 
@@ -192,6 +135,6 @@ extern "C" [[noreturn]] void __wrap__Exit(int status) {
     std::fprintf(stderr, "fatal stop of the run with status %d\n", status);
     std::abort();
   }
-  removeScratch();  // libFuzzer ends its jobs with _Exit
+  fuzzscratch::remove();  // libFuzzer ends its jobs with _Exit
   __real__Exit(status);
 }

@@ -1,18 +1,21 @@
-// libFuzzer target for the statement level: the lines of the input go
-// through passes 0, 1 and 2 in memory, without the source file or the ROM
-// image, so that many more statements per second reach the splitter, the
-// evaluator, the encoders and the directives. The output files go to
-// /dev/null.
+// libFuzzer target for the statement level: the input goes through passes
+// 0, 1 and 2 as a run reads it (the source in a scratch folder on a memory
+// file system, beside the files of fuzz_input.h; macro expansions and
+// included files on the input stack), without the other outputs, so that
+// many more statements per second reach the splitter, the evaluator, the
+// encoders, the directives, the conditions and the macros. The output files
+// go to /dev/null.
 //
-// The input layout is the one of fuzz_input.h (the option byte first).
-// Pass 0 gives each line to processSourceLine, as a run does; the checks
-// there: the header-word filter agrees with its byte-at-a-time road and with
-// a plain search. Passes 1 and 2 split each line (readFields), check the
-// fields and keys, then process it (processLine); checked for every
-// statement: the fields are those of the splitting rules, the keys are the
-// upper-cased fields, evaluate's short roads agree with the rewriting steps
-// on the operand, every text stays within 255 characters and the carried
-// data bytes within their buffer.
+// The input layout is the one of fuzz_input.h (the option byte first: the
+// --define labels, and of the letters those of the listing). Checked on the
+// text: pass 0's filter, each of its roads, agrees with a plain search on
+// every line, and its scans of plain lines with a plain model from every
+// line start. Checked in passes 1 and 2 on every line read (the source's,
+// an included file's, an expansion's) before it is processed: the fields
+// are those of the splitting rules, the keys are the upper-cased fields,
+// evaluate's short roads agree with the rewriting steps on the operand; and
+// after it: every text stays within 255 characters and the carried data
+// bytes within their buffer.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,9 +28,14 @@
 #include <vector>
 
 #include "base/assembler_state.h"
+#include "base/debug_lines.h"
+#include "directives/conditional_assembly.h"
+#include "directives/macro_definition.h"
 #include "driver/statement_processing.h"
 #include "encoder/operation_table.h"
 #include "expr/expression_evaluator.h"
+#include "fuzz_input.h"
+#include "fuzz_scratch.h"
 #include "labels/label_table.h"
 #include "text/header_word_filter.h"
 #include "text/line_splitter.h"
@@ -75,6 +83,16 @@ void trimTrailingSpaces(std::string& s) {
 }
 void cap(std::string& s) {
   if (s.size() > 255) s.resize(255);
+}
+
+// The 95 mnemonics (from the operation table) and the directive words of
+// three letters.
+bool isOperationWord(const std::string& upper3) {
+  static const char* const kDirectives[] = {"ORG", "NAM", "COU", "VER", "INT", "BIN", "PAD",
+                                            "EQU", "DCB", "DCW", "DCL", "DSB", "DSW"};
+  for (const char* d : kDirectives)
+    if (upper3 == d) return true;
+  return isInstruction(findOperation(upper3));
 }
 
 Split modelSplit(std::string_view line) {
@@ -143,19 +161,25 @@ Split modelSplit(std::string_view line) {
   trimTrailingSpaces(f.label);
   trimTrailingSpaces(f.operation);
   trimTrailingSpaces(f.operand);
-  // 8. A first word of the operation table is the operation.
+  // 8. A first word of three characters, or of five with "." as the
+  // fourth, whose first three are a mnemonic or a directive word of three
+  // letters, is the operation.
   const std::string& l = f.label;
-  if ((l.size() == 3 || (l.size() == 5 && l[3] == '.')) && findOperation(upperAscii(l.substr(0, 3))) >= 0) {
+  if ((l.size() == 3 || (l.size() == 5 && l[3] == '.')) && isOperationWord(upperAscii(l.substr(0, 3)))) {
     // A title keeps the space between its words (NAM is joined as DC and DS are).
     bool title = upperAscii(l) == "NAM" && !f.operand.empty();
     f.operand = f.operation + (title ? " " : "") + f.operand;
     f.operation = l;
     f.label.clear();
   }
-  // 9. "DC" and "DS" (with a suffix), and "INCLUDE", as first word.
+  // 9. "DC" and "DS" (with a suffix), INCLUDE, and the words of conditions
+  // and macros, as first word, are the operation; the operand keeps the
+  // space after the former operation word.
   std::string u = upperAscii(f.label);
+  bool control = u == "INCLUDE" || u == "IF" || u == "IFDEF" || u == "IFNDEF" || u == "ELSE" || u == "ENDIF" ||
+                 u == "MACRO" || u == "ENDM";
   if ((u.size() == 2 && (u == "DC" || u == "DS")) ||
-      (u.size() == 4 && (u.compare(0, 3, "DC.") == 0 || u.compare(0, 3, "DS.") == 0)) || u == "INCLUDE") {
+      (u.size() == 4 && (u.compare(0, 3, "DC.") == 0 || u.compare(0, 3, "DS.") == 0)) || control) {
     f.operand = f.operand.empty() ? f.operation : f.operation + " " + f.operand;
     f.operation = f.label;
     f.label.clear();
@@ -283,32 +307,157 @@ void checkKeys() {
         "the operand key is not the upper-cased operand");
 }
 
-// Pass 0's filter: a line passes when it holds ORG, NAM, COU or VER, in any
-// case, anywhere.
-void checkHeaderFilter(std::string_view line) {
-  bool holds = false;
-  for (size_t i = 0; i + 3 <= line.size() && !holds; ++i) {
-    std::string word = upperAscii(std::string(line.substr(i, 3)));
-    holds = word == "ORG" || word == "NAM" || word == "COU" || word == "VER" || word == "CLU";
+// Whether the text holds, in any case, one of the pieces pass 0's filter
+// looks for: ORG, NAM, COU, VER, CLU, ELS, ACR, or IF followed by anything,
+// the end of the text included.
+bool holdsPiece(std::string_view text) {
+  static const char kThree[][4] = {"ORG", "NAM", "COU", "VER", "CLU", "ELS", "ACR"};
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i + 2 <= text.size(); ++i) {
+    char a = upper(text[i]), b = upper(text[i + 1]);
+    if (a == 'I' && b == 'F') return true;
+    if (i + 3 > text.size()) break;
+    char c = upper(text[i + 2]);
+    for (const char* w : kThree)
+      if (a == w[0] && b == w[1] && c == w[2]) return true;
   }
+  return false;
+}
+
+void checkHeaderFilter(std::string_view line) {
+  bool holds = holdsPiece(line);
+  if (mayHoldHeaderWord(line.data(), line.size()) != holds ||
+      mayHoldHeaderWordSse2(line.data(), line.size()) != holds ||
+      mayHoldHeaderWordScalar(line.data(), line.size()) != holds)
+    std::fprintf(stderr, "line [%.*s]: a piece %s\n", static_cast<int>(line.size()), line.data(),
+                 holds ? "held" : "not held");
   check(mayHoldHeaderWord(line.data(), line.size()) == holds, "the header-word filter differs from a plain search");
+  check(mayHoldHeaderWordSse2(line.data(), line.size()) == holds,
+        "the SSE2 header-word filter differs from a plain search");
   check(mayHoldHeaderWordScalar(line.data(), line.size()) == holds,
         "the byte-at-a-time header-word filter differs from a plain search");
 }
 
-// Cuts the text into lines as the source reader does: CR LF, LF or CR end a
-// line, character 26 ends the text, a line is cut at 255 characters.
+// The plain lines at the front of a buffer: those that hold no piece and
+// no character 26 and end within it, their line ends (CR LF, LF or CR, each
+// once), where the next line begins and whether the last end is a CR alone.
+PlainLines modelPlainLines(std::string_view s) {
+  PlainLines m;
+  size_t start = 0;
+  for (;;) {
+    size_t end = s.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return m;
+    std::string_view line = s.substr(start, end - start);
+    if (holdsPiece(line) || line.find('\x1A') != std::string_view::npos) return m;
+    bool crLf = s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n';
+    start = end + (crLf ? 2 : 1);
+    m.lineStart = start;
+    ++m.lineEnds;
+    m.afterCarriageReturn = s[end] == '\r' && !crLf;
+  }
+}
+
+// Each road of the scan, on a buffer that begins at `from` and holds up to
+// `length` bytes of the text.
+void checkPlainLines(std::string_view text, size_t from, size_t length) {
+  std::string_view window = text.substr(from, length);
+  std::vector<unsigned char> exact(window.begin(), window.end());
+  static const unsigned char kNone = 0;
+  const unsigned char* p = exact.empty() ? &kNone : exact.data();
+  PlainLines m = modelPlainLines(window);
+  const PlainLines roads[] = {plainLinesAhead(p, exact.size()), plainLinesSse2(p, exact.size(), 0, PlainLines{}),
+                              plainLinesScalar(p, exact.size(), 0, PlainLines{})};
+  for (const PlainLines& r : roads)
+    if (r.lineStart != m.lineStart || r.lineEnds != m.lineEnds || r.afterCarriageReturn != m.afterCarriageReturn) {
+      std::fprintf(stderr, "plain lines from %zu, %zu bytes: %zu, %zu, %d; model %zu, %zu, %d\n", from, window.size(),
+                   r.lineStart, r.lineEnds, r.afterCarriageReturn, m.lineStart, m.lineEnds, m.afterCarriageReturn);
+      std::abort();
+    }
+}
+
+// The text's lines as the source reader cuts them (CR LF, LF or CR end a
+// line, character 26 ends the text), each whole, with the offset it begins at.
 template <typename F>
 void forEachLine(std::string_view text, F&& f) {
   size_t i = 0;
   while (i < text.size()) {
     size_t end = text.find_first_of(std::string_view("\r\n\x1a", 3), i);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(i, end - i);
-    f(line.substr(0, Text::kCapacity));
+    f(text.substr(i, end - i), i);
     if (end == text.size() || text[end] == 26) return;
     i = end + 1;
     if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
+  }
+}
+
+// The labels of the --define options, entered before pass 0 as the run
+// enters them: a name given again takes the last value, and each value is
+// evaluated with the names entered before it.
+void enterDefinedLabels(uint8_t choice) {
+  for (const std::string& option : fuzzinput::defines(choice)) {
+    size_t equals = option.find('=');
+    std::string name = option.substr(0, equals), value = equals == std::string::npos ? "1" : option.substr(equals + 1);
+    bool again = false;
+    for (DefinedLabel& label : state.run.definedLabels)
+      if (upperAscii(label.name) == upperAscii(name)) {
+        label.value = value;
+        again = true;
+      }
+    if (!again) state.run.definedLabels.push_back({name, value});
+  }
+  for (const DefinedLabel& label : state.run.definedLabels) {
+    addLabel(label.name, evaluate(upperAscii(label.value)), kLabelConfirmed);
+    noteLabelAsWritten(state.run.labelCount - 1, Text(label.name));
+  }
+}
+
+// The checks of a line of passes 1 and 2 before it is processed.
+void checkLineBefore(std::string_view line) {
+  readFields(line);
+  if (state.pass.number == 1) checkSplit(line);
+  checkState();
+  checkKeys();
+  checkEvaluation();
+}
+
+// The lines of expansions a pass reads at most. The nesting limit bounds
+// the depth of expansions but not their number: a macro whose body calls it
+// twice expands 2^16 times before the limit refuses its calls, one that
+// calls it three times 3^16 times. The target ends a pass there, so that
+// such an input costs no more than any other long one.
+constexpr size_t kExpansionLineBudget = 5000;
+
+// One pass as the run reads the source: pass 0 passes over the plain lines
+// (inside a body it reads every line); a frame that ends closes its IFs and
+// a body it held. Every line is checked before and after processing.
+void runCheckedPass() {
+  SourceStack& input = state.pass.input;
+  if (!input.openSource(fuzzinput::kSourceName, state.run.sourceIdentity, state.pass.number == 0)) {
+    std::perror(fuzzinput::kSourceName);
+    std::abort();
+  }
+  state.pass.location = state.run.origin;
+  std::string_view line;
+  size_t expansionLines = 0;
+  for (;;) {
+    if (state.pass.number == 0 && !state.pass.readingBody)
+      state.pass.lineCount += static_cast<int32_t>(input.skipPlainLines());
+    if (!input.readLine(line)) {
+      if (input.atEnd()) break;
+      closeFrameConditions();
+      endBodyWithFrame();
+      input.pop();
+      continue;
+    }
+    if (input.where().macroLine == 0) {
+      ++state.pass.lineCount;
+    } else if (++expansionLines > kExpansionLineBudget) {
+      while (!input.atEnd()) input.pop();
+      break;
+    }
+    if (state.pass.number != 0) checkLineBefore(line);
+    processSourceLine(line, input.lostCode());
+    checkState();
   }
 }
 
@@ -321,11 +470,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::perror("/dev/null");
     std::abort();
   }
+  fuzzscratch::create();
+  for (const auto& [name, content] : fuzzinput::binFiles()) fuzzscratch::write(name, content);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  // The filter's roads on every line, and its scans from every line start
+  // over buffers of a few lengths, and over the whole text.
+  size_t lines = 0;
+  forEachLine(text, [&text, &lines](std::string_view line, size_t from) {
+    checkHeaderFilter(line);
+    checkPlainLines(text, from, 40 + (lines++ * 37) % 120);
+  });
+  checkPlainLines(text, 0, text.size());
+
+  fuzzscratch::enter();
+  fuzzscratch::write(fuzzinput::kSourceName, std::string(text));
   resetAssemblerState();
   createLabelTable();
   uint8_t choice = data[0];
@@ -336,31 +499,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.run.listingFile.attach(devNull, "listing");
   state.run.objectFile.attach(devNull, "object");
   state.run.screen.attach(devNull, "screen");
-  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-
-  // Each pass as runPass reads the source: the lines counted from 1, the
-  // location starting at the origin.
+  state.run.sourceName = fuzzinput::kSourceName;
+  enterDefinedLabels(choice);
   for (int pass = 0; pass <= 2; ++pass) {
     state.pass = {};
     state.pass.number = static_cast<uint8_t>(pass);
-    state.pass.location = state.run.origin;
-    int32_t lineNumber = 0;
-    forEachLine(text, [&lineNumber](std::string_view line) {
-      state.pass.input.setLineNumber(++lineNumber);
-      if (state.pass.number == 0) {
-        checkHeaderFilter(line);
-        processSourceLine(line);
-        checkState();
-        return;
-      }
-      readFields(line);
-      if (state.pass.number == 1) checkSplit(line);
-      checkState();
-      checkKeys();
-      checkEvaluation();
-      processLine();
-      checkState();
-    });
+    runCheckedPass();
   }
   state.run.objectFile.flush();
   state.run.listingFile.flush();
@@ -371,5 +515,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.run.objectFile.abandon();
   state.run.screen.abandon();
   releaseLabelTable();
+  fuzzscratch::leave();
   return 0;
 }
