@@ -638,6 +638,32 @@ class Generator:
 
     # ------------------------------------------------------------ phase one
 
+    def step(self):
+        """One line (or label line) of the mix."""
+        rng = self.rng
+        if self.since_label > 80:
+            self.label_line()
+            return
+        low = self.loc & 0xFFFF
+        r = rng.random()
+        if r < 0.60:
+            self.instruction()
+        elif r < 0.70:
+            if rng.random() < 0.06:
+                self.label_line("minus")
+            elif rng.random() < 0.4 and low < 0xF000 and rng.random() < 0.01:
+                self.align()
+            else:
+                self.label_line()
+        elif r < 0.80:
+            self.data_line()
+        elif r < 0.90:
+            self.comment_line()
+        elif r < 0.95:
+            self.equ_line()
+        else:
+            self.blank_line()
+
     def generate(self):
         rng = self.rng
         self.header_done = False
@@ -658,27 +684,7 @@ class Generator:
             if low > (limit0 if self.bank() == 0 else 0xFFFF - 160):
                 self.bank_end()
                 continue
-            if self.since_label > 80:
-                self.label_line()
-                continue
-            r = rng.random()
-            if r < 0.60:
-                self.instruction()
-            elif r < 0.70:
-                if rng.random() < 0.06:
-                    self.label_line("minus")
-                elif rng.random() < 0.4 and low < 0xF000 and rng.random() < 0.01:
-                    self.align()
-                else:
-                    self.label_line()
-            elif r < 0.80:
-                self.data_line()
-            elif r < 0.90:
-                self.comment_line()
-            elif r < 0.95:
-                self.equ_line()
-            else:
-                self.blank_line()
+            self.step()
         if not self.header_done:
             self.header()
         while len(self.items) < self.target:

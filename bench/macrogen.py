@@ -600,32 +600,6 @@ class MacroGenerator(Generator):
         low = self.loc & 0xFFFF
         return low + need <= (0xFFC0 - 160 if self.bank() == 0 else 0xFFFF - 160)
 
-    def step(self):
-        """One step of the plain program (gen.py's mix)."""
-        rng = self.rng
-        if self.since_label > 80:
-            self.label_line()
-            return
-        low = self.loc & 0xFFFF
-        r = rng.random()
-        if r < 0.60:
-            self.instruction()
-        elif r < 0.70:
-            if rng.random() < 0.06:
-                self.label_line("minus")
-            elif rng.random() < 0.4 and low < 0xF000 and rng.random() < 0.01:
-                self.align()
-            else:
-                self.label_line()
-        elif r < 0.80:
-            self.data_line()
-        elif r < 0.90:
-            self.comment_line()
-        elif r < 0.95:
-            self.equ_line()
-        else:
-            self.blank_line()
-
     def generate(self):
         rng = self.rng
         self.header_done = False

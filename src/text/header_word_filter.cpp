@@ -131,15 +131,7 @@ __attribute__((target("avx2,popcnt,lzcnt"))) PlainLines plainLinesAvx2(const uns
     uint32_t lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r0, lineFeed)));
     uint32_t cr = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r0, carriageReturn)));
     uint32_t lfNext = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r1, lineFeed)));
-    uint32_t ends = lf | (cr & ~lfNext);              // a CR before an LF is not counted
-    if (stop != 0) ends &= (stop & (0u - stop)) - 1;  // the ends before the first stop
-    if (ends != 0) {
-      found.lineEnds += static_cast<size_t>(__builtin_popcount(ends));
-      unsigned last = 31u - static_cast<unsigned>(__builtin_clz(ends));
-      found.lineStart = i + last + 1;
-      found.afterCarriageReturn = ((cr >> last) & 1u) != 0;
-    }
-    if (stop != 0) return found;
+    if (countBlockLineEnds(i, lf, cr, lfNext, stop, found)) return found;
   }
   return plainLinesSse2(p, n, i, found);
 }

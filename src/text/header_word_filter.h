@@ -131,6 +131,21 @@ struct PlainLines {
   bool afterCarriageReturn = false;  // the last line end before lineStart is a CR
 };
 
+// Counts the line ends of one block that starts at p[i], given the masks of
+// its LFs, its CRs, the LFs one place on, and its stops (a piece or
+// character 26); true when the block holds a stop, which ends the scan.
+inline bool countBlockLineEnds(size_t i, uint32_t lf, uint32_t cr, uint32_t lfNext, uint32_t stop, PlainLines& found) {
+  uint32_t ends = lf | (cr & ~lfNext);              // a CR before an LF is not counted
+  if (stop != 0) ends &= (stop & (0u - stop)) - 1;  // the ends before the first stop
+  if (ends != 0) {
+    found.lineEnds += static_cast<size_t>(__builtin_popcount(ends));
+    unsigned last = 31u - static_cast<unsigned>(__builtin_clz(ends));
+    found.lineStart = i + last + 1;
+    found.afterCarriageReturn = ((cr >> last) & 1u) != 0;
+  }
+  return stop != 0;
+}
+
 // The same a byte at a time from `from`, with the counts so far (the tail of
 // the wide road).
 inline PlainLines plainLinesScalar(const unsigned char* p, size_t n, size_t from, PlainLines found) {
@@ -166,15 +181,7 @@ inline PlainLines plainLinesSse2(const unsigned char* p, size_t n, size_t from, 
       uint32_t lf = static_cast<uint32_t>(_mm_movemask_epi8(eq(r0, '\n')));
       uint32_t cr = static_cast<uint32_t>(_mm_movemask_epi8(eq(r0, '\r')));
       uint32_t lfNext = static_cast<uint32_t>(_mm_movemask_epi8(eq(r1, '\n')));
-      uint32_t ends = lf | (cr & ~lfNext);              // a CR before an LF is not counted
-      if (stop != 0) ends &= (stop & (0u - stop)) - 1;  // the ends before the first stop
-      if (ends != 0) {
-        found.lineEnds += static_cast<size_t>(__builtin_popcount(ends));
-        unsigned last = 31u - static_cast<unsigned>(__builtin_clz(ends));
-        found.lineStart = i + last + 1;
-        found.afterCarriageReturn = ((cr >> last) & 1u) != 0;
-      }
-      if (stop != 0) return found;
+      if (countBlockLineEnds(i, lf, cr, lfNext, stop, found)) return found;
     }
     return plainLinesScalar(p, n, i, found);
   });
