@@ -180,6 +180,8 @@ struct PassState {
   // lines read from expansions so far.
   int32_t expansions = 0;
   size_t expansionLines = 0;
+  // What the calls so far count toward kMostExpansionLines.
+  size_t expansionBodyLines = 0;
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
   SourceStack input;

@@ -87,6 +87,7 @@ inline constexpr const char* kDuplicateMacro = "Duplicate macro ";
 inline constexpr const char* kReservedMacroName = "Macro name is a reserved word ";
 inline constexpr const char* kTooManyMacroArguments = "Too many macro arguments";
 inline constexpr const char* kMacroTooDeep = "Macro nested too deeply";
+inline constexpr const char* kTooManyExpansionLines = "Too many lines from macro expansions";
 
 // Files the run must not write (the reason of a failed create)
 inline constexpr const char* kIsTheSourceFile = "it is the source file";

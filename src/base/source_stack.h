@@ -3,6 +3,7 @@
 // a macro call above the call's line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,12 @@
 inline constexpr int kIncludeLevels = 16;
 // Macro expansions that may nest inside one another.
 inline constexpr int kMacroLevels = 16;
+// Body lines that the expansions of one pass may give in all. A macro that
+// calls itself more than once expands exponentially often before the
+// nesting stops it (a forgotten ENDM above two calls of the macro is
+// enough); this stops it after a few seconds, far above what a program
+// that fits a ROM expands.
+inline constexpr size_t kMostExpansionLines = size_t{1} << 22;
 
 enum class FrameKind : uint8_t { file, macro };
 

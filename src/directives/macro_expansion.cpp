@@ -13,10 +13,18 @@
 void expandMacro(const MacroDefinition& macro, bool byFirstWord) {
   defineLineLabel();
   SourceStack& input = state.pass.input;
+  // Each call counts toward the pass's limit: an expansion its body lines,
+  // a call refused for its depth its one message.
+  if (state.pass.expansionBodyLines >= kMostExpansionLines) {
+    reportError(msg::kTooManyExpansionLines);
+    return;
+  }
   if (input.macroDepth() >= kMacroLevels) {
+    ++state.pass.expansionBodyLines;
     reportError(msg::kMacroTooDeep);
     return;
   }
+  state.pass.expansionBodyLines += macro.lines.size();
   static std::vector<std::string> args;  // reused from call to call
   splitMacroArguments(state.line.operandField.view(), args);
   if (args.size() > macro.params.size()) {

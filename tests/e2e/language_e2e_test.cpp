@@ -346,6 +346,39 @@ TEST(MacrosEndToEnd, ConditionsAndLocalLabelsInsideExpansions) {
   EXPECT_NE(r.out.find("Pass 2: 9 Lines, 0 Errors, 4 Labels"), std::string::npos) << r.out;
 }
 
+// Expansions that call a macro several times each multiply: a pass stops
+// expanding once its expansions have given 4,194,304 body lines, and each
+// call after that reports it.
+TEST(MacrosEndToEnd, ExpansionsStopAtTheirLimitOfLines) {
+  std::vector<std::string> source;
+  auto macro = [&source](const std::string& name, const std::string& line) {
+    source.push_back(name + " MACRO");
+    for (int i = 0; i < 64; ++i) source.push_back(line);
+    source.push_back(" ENDM");
+  };
+  macro("L3", ";");    // 64 lines
+  macro("L2", " L3");  // 64 + 64 * 64 lines
+  macro("L1", " L2");  // 64 + 64 * 4,160 = 266,304 lines
+  macro("L0", " L1");  // the 16th L1 passes the limit
+  source.push_back(" L0");
+  source.push_back(" NOP");
+  TempDir dir;
+  dir.write("prog.asm", lines(source));
+  RunResult r = runQuorbel(dir.path(), {"-k", "prog.asm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(hexOf(dir.read("prog.obj").substr(0, 2)), "EA 00");
+  const std::string log = dir.read("prog.err");
+  for (int pass : {1, 2}) {
+    std::vector<std::string> errors = passErrors(log, pass);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_LT(errors.size(), 64u * 3u + 1u);  // the calls left in the frames open at the limit
+    for (const std::string& e : errors) {
+      EXPECT_EQ(e.rfind("ERROR in line 265 (macro ", 0), 0u) << e;
+      EXPECT_NE(e.find("): Too many lines from macro expansions"), std::string::npos) << e;
+    }
+  }
+}
+
 // The scope runs on through an INCLUDE both ways, a MACRO line's name is no
 // scope, and a location label made by an expansion is the scope after it.
 TEST(MacrosEndToEnd, LocalScopesAcrossIncludesAndExpansions) {
