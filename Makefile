@@ -97,8 +97,9 @@ fuzz: fuzz-regressions
 # Profile-guided build of the assembler, as $(PGO_BUILD)/quorbel: an
 # instrumented build in $(PGO_BUILD)/instrumented assembles the benchmark
 # program of PGO_LINES lines (bench/gen.py), once plainly and once with the
-# listing and label file (-l$$), and the assembler is then built again with
-# that profile. Not part of the tests; time it with bench/run --pgo.
+# listing and label file (-l$$), and the macro program of as many lines
+# (bench/macrogen.py), and the assembler is then built again with that
+# profile. Not part of the tests; time it with bench/run --pgo.
 PGO_BUILD ?= $(BUILD)-pgo
 PGO_LINES ?= 100000
 pgo_configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DQUORBEL_TESTS=OFF -DQUORBEL_FAULT_INJECTION=OFF \
@@ -112,6 +113,8 @@ release-pgo:
 	python3 bench/gen.py $(PGO_LINES) $(PGO_BUILD)/training
 	$(PGO_TRAIN) b$(PGO_LINES).asm >/dev/null
 	$(PGO_TRAIN) -l$$ b$(PGO_LINES).asm >/dev/null
+	python3 bench/macrogen.py $(PGO_LINES) $(PGO_BUILD)/training >/dev/null
+	$(PGO_TRAIN) --define=PAL --define=DEBUG=0 --define=LEVELS=3 m$(PGO_LINES).asm >/dev/null
 	$(call pgo_configure,$(PGO_BUILD),use)
 	cmake --build $(PGO_BUILD) -j $(JOBS) --target quorbel --clean-first
 
