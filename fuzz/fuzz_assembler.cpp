@@ -174,12 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The fuzz build links with --wrap=_Exit: a fatal file failure inside the
-// scratch folder becomes an abort, so that libFuzzer keeps the input.
-// libFuzzer's own exits pass through.
+// The fuzz build links with --wrap=_Exit: a fatal stop of the run (the
+// statuses of a failed file operation and of memory) becomes an abort, so
+// that libFuzzer keeps the input. libFuzzer's own exits pass through, also
+// those that end a run that took too long or too much memory.
 extern "C" [[noreturn]] void __real__Exit(int status);
 extern "C" [[noreturn]] void __wrap__Exit(int status) {
-  if (insideRun) {
+  if (insideRun && status >= static_cast<int>(FileOp::create) && status <= kOutOfMemoryStatus) {
     std::fprintf(stderr, "fatal stop of the run with status %d\n", status);
     std::abort();
   }
