@@ -6,6 +6,11 @@
 // Every run must end normally: a fatal file failure (std::_Exit) inside the
 // scratch folder, a crash, a sanitizer report, a leak or a descriptor left
 // open is a fault, and so is an object or ROM image of the wrong size.
+//
+// An input whose macros expand more often than the budget of fuzz_passes.h
+// allows is not assembled: a macro that calls itself twice or more expands
+// exponentially often before the nesting limit stops it, and would only
+// time out.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "driver/run_driver.h"
 #include "fuzz_input.h"
+#include "fuzz_passes.h"
 #include "fuzz_scratch.h"
 
 namespace {
@@ -104,9 +111,50 @@ std::vector<std::string> assemble(const uint8_t* data, size_t size, int& status)
 
 }  // namespace
 
+namespace {
+
+// Whether the input's macros expand within the budget in passes 0 and 1 (a
+// source that defines none does); read in memory, with the outputs at
+// /dev/null.
+bool expandsWithinBudget(uint8_t choice, const std::string& text) {
+  bool mentionsMacro = false;
+  for (size_t i = 0; i + 5 <= text.size() && !mentionsMacro; ++i) {
+    mentionsMacro = true;
+    for (size_t k = 0; k < 5 && mentionsMacro; ++k) mentionsMacro = (text[i + k] & 0xDF) == "MACRO"[k];
+  }
+  if (!mentionsMacro) return true;
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) std::abort();
+  insideRun = true;
+  resetAssemblerState();
+  createLabelTable();
+  OutputFile* outputs[] = {&state.run.errorLog, &state.run.listingFile, &state.run.objectFile, &state.run.screen};
+  for (OutputFile* out : outputs) out->attach(null, "/dev/null");
+  fuzzpasses::enterDefinedLabels(choice);
+  bool within = true;
+  for (int pass = 0; pass <= 1 && within; ++pass) {
+    state.pass = {};
+    state.pass.number = static_cast<uint8_t>(pass);
+    within = fuzzpasses::readPass([](std::string_view) {}, [] {});
+  }
+  for (OutputFile* out : outputs) out->abandon();
+  releaseLabelTable();
+  state.pass = {};
+  insideRun = false;
+  ::close(null);
+  return within;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzzscratch::enter();
+  fuzzscratch::write(fuzzinput::kSourceName, fuzzinput::source(data, size));
+  if (!expandsWithinBudget(data[0], fuzzinput::source(data, size))) {
+    fuzzscratch::leave();
+    return 0;
+  }
   int status = 0;
   std::vector<std::string> first = assemble(data, size, status);
   // The object and the ROM image one copier header longer (both removed
@@ -126,12 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The fuzz build links with --wrap=_Exit: a fatal file failure inside the
-// scratch folder becomes an abort, so that libFuzzer keeps the input.
-// libFuzzer's own exits pass through.
+// The fuzz build links with --wrap=_Exit: a fatal stop of the run (the
+// statuses of a failed file operation and of memory) becomes an abort, so
+// that libFuzzer keeps the input. libFuzzer's own exits pass through, also
+// those that end a run that took too long or too much memory.
 extern "C" [[noreturn]] void __real__Exit(int status);
 extern "C" [[noreturn]] void __wrap__Exit(int status) {
-  if (insideRun) {
+  if (insideRun && status >= static_cast<int>(FileOp::create) && status <= kOutOfMemoryStatus) {
     std::fprintf(stderr, "fatal stop of the run with status %d\n", status);
     std::abort();
   }

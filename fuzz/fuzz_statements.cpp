@@ -1,7 +1,8 @@
 // libFuzzer target for the statement level: the input goes through passes
 // 0, 1 and 2 as a run reads it (the source in a scratch folder on a memory
 // file system, beside the files of fuzz_input.h; macro expansions and
-// included files on the input stack), without the other outputs, so that
+// included files on the input stack; fuzz_passes.h, which ends a pass after
+// a budget of expansion lines), without the other outputs, so that
 // many more statements per second reach the splitter, the evaluator, the
 // encoders, the directives, the conditions and the macros. The output files
 // go to /dev/null.
@@ -28,13 +29,11 @@
 #include <vector>
 
 #include "base/assembler_state.h"
-#include "base/debug_lines.h"
-#include "directives/conditional_assembly.h"
-#include "directives/macro_definition.h"
 #include "driver/statement_processing.h"
 #include "encoder/operation_table.h"
 #include "expr/expression_evaluator.h"
 #include "fuzz_input.h"
+#include "fuzz_passes.h"
 #include "fuzz_scratch.h"
 #include "labels/label_table.h"
 #include "text/header_word_filter.h"
@@ -390,27 +389,6 @@ void forEachLine(std::string_view text, F&& f) {
   }
 }
 
-// The labels of the --define options, entered before pass 0 as the run
-// enters them: a name given again takes the last value, and each value is
-// evaluated with the names entered before it.
-void enterDefinedLabels(uint8_t choice) {
-  for (const std::string& option : fuzzinput::defines(choice)) {
-    size_t equals = option.find('=');
-    std::string name = option.substr(0, equals), value = equals == std::string::npos ? "1" : option.substr(equals + 1);
-    bool again = false;
-    for (DefinedLabel& label : state.run.definedLabels)
-      if (upperAscii(label.name) == upperAscii(name)) {
-        label.value = value;
-        again = true;
-      }
-    if (!again) state.run.definedLabels.push_back({name, value});
-  }
-  for (const DefinedLabel& label : state.run.definedLabels) {
-    addLabel(label.name, evaluate(upperAscii(label.value)), kLabelConfirmed);
-    noteLabelAsWritten(state.run.labelCount - 1, Text(label.name));
-  }
-}
-
 // The checks of a line of passes 1 and 2 before it is processed.
 void checkLineBefore(std::string_view line) {
   readFields(line);
@@ -418,47 +396,6 @@ void checkLineBefore(std::string_view line) {
   checkState();
   checkKeys();
   checkEvaluation();
-}
-
-// The lines of expansions a pass reads at most. The nesting limit bounds
-// the depth of expansions but not their number: a macro whose body calls it
-// twice expands 2^16 times before the limit refuses its calls, one that
-// calls it three times 3^16 times. The target ends a pass there, so that
-// such an input costs no more than any other long one.
-constexpr size_t kExpansionLineBudget = 5000;
-
-// One pass as the run reads the source: pass 0 passes over the plain lines
-// (inside a body it reads every line); a frame that ends closes its IFs and
-// a body it held. Every line is checked before and after processing.
-void runCheckedPass() {
-  SourceStack& input = state.pass.input;
-  if (!input.openSource(fuzzinput::kSourceName, state.run.sourceIdentity, state.pass.number == 0)) {
-    std::perror(fuzzinput::kSourceName);
-    std::abort();
-  }
-  state.pass.location = state.run.origin;
-  std::string_view line;
-  size_t expansionLines = 0;
-  for (;;) {
-    if (state.pass.number == 0 && !state.pass.readingBody)
-      state.pass.lineCount += static_cast<int32_t>(input.skipPlainLines());
-    if (!input.readLine(line)) {
-      if (input.atEnd()) break;
-      closeFrameConditions();
-      endBodyWithFrame();
-      input.pop();
-      continue;
-    }
-    if (input.where().macroLine == 0) {
-      ++state.pass.lineCount;
-    } else if (++expansionLines > kExpansionLineBudget) {
-      while (!input.atEnd()) input.pop();
-      break;
-    }
-    if (state.pass.number != 0) checkLineBefore(line);
-    processSourceLine(line, input.lostCode());
-    checkState();
-  }
 }
 
 }  // namespace
@@ -500,11 +437,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.run.objectFile.attach(devNull, "object");
   state.run.screen.attach(devNull, "screen");
   state.run.sourceName = fuzzinput::kSourceName;
-  enterDefinedLabels(choice);
+  fuzzpasses::enterDefinedLabels(choice);
   for (int pass = 0; pass <= 2; ++pass) {
     state.pass = {};
     state.pass.number = static_cast<uint8_t>(pass);
-    runCheckedPass();
+    fuzzpasses::readPass(
+        [](std::string_view line) {
+          if (state.pass.number != 0) checkLineBefore(line);
+        },
+        [] { checkState(); });
   }
   state.run.objectFile.flush();
   state.run.listingFile.flush();
