@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
@@ -19,10 +23,10 @@ inline uint64_t upperCaseWord(uint64_t x) {
 
 }  // namespace
 
-// The word-at-a-time loops below read and write whole 8-byte words up to the
-// length rounded up to 8: the buffer must hold them.
-static_assert(sizeof(Text::chars) == 256 && sizeof(Text::chars) % 8 == 0 &&
-                  sizeof(Text::chars) >= (static_cast<size_t>(Text::kCapacity) + 7) / 8 * 8,
+// The loops below read and write whole 8-byte words (16-byte blocks with
+// SSE2) up to the length rounded up to 8 (16): the buffer must hold them.
+static_assert(sizeof(Text::chars) == 256 && sizeof(Text::chars) % 16 == 0 &&
+                  sizeof(Text::chars) >= (static_cast<size_t>(Text::kCapacity) + 15) / 16 * 16,
               "the word-at-a-time upper-casing needs a 256-byte text buffer");
 
 void upperCaseInto(Text& out, std::string_view s) {
@@ -39,15 +43,26 @@ void upperCaseInto(Text& out, std::string_view s) {
 }
 
 void upperCaseText(Text& out, const Text& in) {
-  // Both buffers hold 256 bytes: whole words are copied, the bytes past the
+  // Both buffers hold 256 bytes: whole blocks are copied, the bytes past the
   // length with them.
   size_t n = static_cast<size_t>(in.len);
+#if defined(__SSE2__)
+  // Sixteen at a time: a byte from 'a' to 'z' (signed, so bytes from 0x80
+  // up are never in range) loses its 0x20 bit.
+  const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1), caseBit = _mm_set1_epi8(0x20);
+  for (size_t i = 0; i < n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.chars + i));
+    __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.chars + i), _mm_xor_si128(x, _mm_and_si128(lower, caseBit)));
+  }
+#else
   for (size_t i = 0; i < n; i += 8) {
     uint64_t x;
     std::memcpy(&x, in.chars + i, 8);
     x = upperCaseWord(x);
     std::memcpy(out.chars + i, &x, 8);
   }
+#endif
   out.len = in.len;
 }
 
