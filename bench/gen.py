@@ -638,6 +638,16 @@ class Generator:
 
     # ------------------------------------------------------------ phase one
 
+    def opening(self, comment):
+        """The first lines of a program: its comment, the origin and the
+        header values."""
+        self.header_done = False
+        self.put(comment, '        .cpu "65816"')
+        self.put("        ORG $%06X" % ORIGIN, "        * = $000000")
+        self.put("        NAM %s" % TITLE, "        .logical $%06X" % ORIGIN)
+        self.put("        COU %d" % COUNTRY, "        .as")
+        self.put("        VER %d" % VERSION, "        .xs")
+
     def step(self):
         """One line (or label line) of the mix."""
         rng = self.rng
@@ -666,13 +676,7 @@ class Generator:
 
     def generate(self):
         rng = self.rng
-        self.header_done = False
-        self.put("; benchmark program, %d lines" % self.target,
-                 '        .cpu "65816"')
-        self.put("        ORG $%06X" % ORIGIN, "        * = $000000")
-        self.put("        NAM %s" % TITLE, "        .logical $%06X" % ORIGIN)
-        self.put("        COU %d" % COUNTRY, "        .as")
-        self.put("        VER %d" % VERSION, "        .xs")
+        self.opening("; benchmark program, %d lines" % self.target)
         self.label_line()
         for _ in range(8):
             self.equ_line()
@@ -694,13 +698,7 @@ class Generator:
         """Nothing but BIN lines of the two smaller tile files, named in
         either case, and what closes each bank."""
         rng = self.rng
-        self.header_done = False
-        self.put("; benchmark program of BIN lines, %d lines" % self.target,
-                 '        .cpu "65816"')
-        self.put("        ORG $%06X" % ORIGIN, "        * = $000000")
-        self.put("        NAM %s" % TITLE, "        .logical $%06X" % ORIGIN)
-        self.put("        COU %d" % COUNTRY, "        .as")
-        self.put("        VER %d" % VERSION, "        .xs")
+        self.opening("; benchmark program of BIN lines, %d lines" % self.target)
         self.label_line()
         names = ("TILES0.BIN", "TILES1.BIN")
         reserve = 24

@@ -33,7 +33,7 @@ import os
 import re
 import sys
 
-from gen import BINARIES, ORIGIN, Generator, TITLE, COUNTRY, VERSION, hx
+from gen import BINARIES, Generator, hx
 
 # The --define options of both programs and their values.
 DEFINES = {"PAL": 1, "DEBUG": 0, "LEVELS": 3}
@@ -602,13 +602,7 @@ class MacroGenerator(Generator):
 
     def generate(self):
         rng = self.rng
-        self.header_done = False
-        self.put("; macro benchmark program, %d lines" % self.target,
-                 '        .cpu "65816"')
-        self.put("        ORG $%06X" % ORIGIN, "        * = $000000")
-        self.put("        NAM %s" % TITLE, "        .logical $%06X" % ORIGIN)
-        self.put("        COU %d" % COUNTRY, "        .as")
-        self.put("        VER %d" % VERSION, "        .xs")
+        self.opening("; macro benchmark program, %d lines" % self.target)
         self.definitions()
         self.label_line()
         for _ in range(8):
