@@ -266,10 +266,13 @@ std::string_view LabelEntry::nameView() const {
 int32_t findLabel(std::string_view name) {
   if (slots.empty()) return -1;
   if (name.size() > static_cast<size_t>(kInline)) return findLongLabel(name);
-  // A name that fits an entry: upper-cased into a zeroed 24-byte buffer.
-  char key[kInline] = {};
+  // A name that fits an entry: upper-cased into a zeroed buffer of whole
+  // 16-byte blocks, whose first 24 bytes are the key.
+  char key[32] = {};
   int n = static_cast<int>(name.size());
-  for (int i = 0; i < n; ++i) key[i] = upperChar(name[i]);
+  if (n > 0) std::memcpy(key, name.data(), static_cast<size_t>(n));
+  upperCaseBlock(key, key);
+  if (n > 16) upperCaseBlock(key + 16, key + 16);
   NameWords k = wordsOf(key);
   return probe<false>(hashShortName(k, n), n, k, key);
 }

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
@@ -23,8 +19,8 @@ inline uint64_t upperCaseWord(uint64_t x) {
 
 }  // namespace
 
-// The loops below read and write whole 8-byte words (16-byte blocks with
-// SSE2) up to the length rounded up to 8 (16): the buffer must hold them.
+// The loops below read and write whole 8-byte words, or 16-byte blocks, up
+// to the length rounded up to 8 or 16: the buffer must hold them.
 static_assert(sizeof(Text::chars) == 256 && sizeof(Text::chars) % 16 == 0 &&
                   sizeof(Text::chars) >= (static_cast<size_t>(Text::kCapacity) + 15) / 16 * 16,
               "the word-at-a-time upper-casing needs a 256-byte text buffer");
@@ -46,23 +42,7 @@ void upperCaseText(Text& out, const Text& in) {
   // Both buffers hold 256 bytes: whole blocks are copied, the bytes past the
   // length with them.
   size_t n = static_cast<size_t>(in.len);
-#if defined(__SSE2__)
-  // Sixteen at a time: a byte from 'a' to 'z' (signed, so bytes from 0x80
-  // up are never in range) loses its 0x20 bit.
-  const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1), caseBit = _mm_set1_epi8(0x20);
-  for (size_t i = 0; i < n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.chars + i));
-    __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.chars + i), _mm_xor_si128(x, _mm_and_si128(lower, caseBit)));
-  }
-#else
-  for (size_t i = 0; i < n; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, in.chars + i, 8);
-    x = upperCaseWord(x);
-    std::memcpy(out.chars + i, &x, 8);
-  }
-#endif
+  for (size_t i = 0; i < n; i += 16) upperCaseBlock(out.chars + i, in.chars + i);
   out.len = in.len;
 }
 

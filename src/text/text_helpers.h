@@ -2,7 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/text.h"
 
@@ -11,6 +16,20 @@ void upperCaseInto(Text& out, std::string_view s);
 // The same from a text; out may be in itself.
 void upperCaseText(Text& out, const Text& in);
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// Sixteen bytes from `in` upper-cased into `out` (which may be `in`): a byte
+// from 'a' to 'z' loses its 0x20 bit, every other byte stays.
+inline void upperCaseBlock(char* out, const char* in) {
+#if defined(__SSE2__)
+  // Signed compares: bytes from 0x80 up are below 'a'.
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(x, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+#else
+  char block[16];
+  for (int i = 0; i < 16; ++i) block[i] = upperChar(in[i]);
+  std::memcpy(out, block, 16);
+#endif
+}
 // A character that may begin a name: a letter or "_".
 inline bool isNameStartChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
