@@ -113,8 +113,6 @@ class SourceStack {
   // frame that gave the line being processed was.
   int topConditionDepth() const { return top_ != nullptr ? top_->conditionDepth : 0; }
   int lineConditionDepth() const { return currentFrame_ != nullptr ? currentFrame_->conditionDepth : 0; }
-  // The top frame is a macro expansion.
-  bool topIsMacro() const { return top_ != nullptr && top_->kind == FrameKind::macro; }
 
   // The reader of the frame that pushFile would push, closed (allocated on
   // first use and kept for the pass): a statement opens its file there.

@@ -106,10 +106,6 @@ bool fieldsFromRecord(std::string_view line) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Pass 2 warns of the first line whose size differs from pass 1's, once a
 // run: every later difference follows from it.
 void reportSizeChange(int32_t before) {
@@ -161,10 +157,6 @@ void checkMisspeltInstruction() {
   if (!isInstruction(findOperation3(upper)) || wasReadInPass1(state.line.labelKey.view())) return;
   reportWarning(msg::kMisspeltInstruction, label.view());
 }
-
-}  // namespace
-
-namespace {
 
 // After the statement: pass 2's output, and the advance of the location.
 inline void finishLine() {
@@ -294,10 +286,7 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
       return;
     }
   }
-  if (state.pass.number == 2 && state.run.optSaveSymbols) [[unlikely]]
-    runLineNotingBytes();
-  else
-    runLine();
+  processLine();
 }
 
 namespace {
@@ -321,8 +310,7 @@ PassStatus runPass() {
   std::string_view line;
   for (;;) {
     // Pass 0 reads only the lines that its filter may take; the others are
-    // counted
-    // (inside a body it reads every line, for its end).
+    // counted (inside a body it reads every line, for its end).
     if (state.pass.number == 0 && !state.pass.readingBody)
       state.pass.lineCount += static_cast<int32_t>(input.skipPlainLines());
     if (!input.readLine(line)) {
