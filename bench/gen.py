@@ -1079,17 +1079,22 @@ class Generator:
 
     # ------------------------------------------------------------ output
 
+    def rendered(self, it):
+        """The two texts of an item: a statement rendered (some in lower
+        case, as names are told apart without regard to case), or a pair of
+        fixed lines as it stands."""
+        if not isinstance(it, Stmt):
+            return it
+        q, t = self.render(it)
+        if '"' not in q and self.rng.random() < 0.04:
+            q = q.lower()
+        return q, t
+
     def write(self, qpath, tpath):
         qout = []
         tout = []
         for it in self.items:
-            if isinstance(it, Stmt):
-                q, t = self.render(it)
-                # names are told apart without regard to case
-                if '"' not in q and self.rng.random() < 0.04:
-                    q = q.lower()
-            else:
-                q, t = it
+            q, t = self.rendered(it)
             qout.append(q)
             tout.append(t)
         for q in qout:

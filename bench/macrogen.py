@@ -642,12 +642,7 @@ class MacroGenerator(Generator):
                 qout.append(it.q)
                 tout.append(it.t)
                 continue
-            if hasattr(it, "kind"):
-                q, t = self.render(it)
-                if '"' not in q and self.rng.random() < 0.04:
-                    q = q.lower()
-            else:
-                q, t = it
+            q, t = self.rendered(it)
             mout.append(q)
             qout.append(q)
             tout.append(t)
