@@ -116,23 +116,25 @@ void reportSizeChange(int32_t before) {
   reportWarning(msg::kSizeChanged, decimalText(before).view(), tail.view());
 }
 
-// The same for a line of a macro expansion: pass 1 keeps its size in the
-// pass's order of expansion lines.
+// Pass 1 keeps the line's size; pass 2 compares with what pass 1 kept.
+inline void keepOrCompareSize(int32_t& kept) {
+  if (state.pass.number == 1)
+    kept = state.line.size;
+  else if (kept != state.line.size && !state.run.sizeChangeReported)
+    reportSizeChange(kept);
+}
+
+// A line of a macro expansion: its size is kept in the pass's order of
+// expansion lines.
 void compareExpansionLineSize() {
   size_t index = state.pass.expansionLines++;
   std::vector<int32_t>& sizes = state.run.expansionSizes;
-  if (state.pass.number == 1) {
-    if (index < sizes.size())
-      sizes[index] = state.line.size;
-    else if (index == sizes.size())
-      sizes.push_back(state.line.size);
-  } else if (index < sizes.size() && sizes[index] != state.line.size && !state.run.sizeChangeReported) {
-    reportSizeChange(sizes[index]);
-  }
+  if (state.pass.number == 1 && index == sizes.size()) sizes.push_back(0);
+  if (index < sizes.size()) keepOrCompareSize(sizes[index]);
 }
 
-// Pass 1 keeps each line's size in the line's record (made before the
-// statement ran); pass 2 compares with it.
+// A line of a file: its size is kept in the line's record (made before the
+// statement ran).
 inline void compareLineSize() {
   if (state.pass.input.where().macroLine > 0) [[unlikely]] {
     compareExpansionLineSize();
@@ -140,12 +142,7 @@ inline void compareLineSize() {
   }
   size_t index = static_cast<size_t>(state.pass.lineCount) - 1;
   std::vector<LineRecord>& records = state.run.lineRecords;
-  if (state.pass.lineCount <= 0 || index >= records.size()) return;
-  if (state.pass.number == 1) {
-    records[index].size = state.line.size;
-  } else if (records[index].size != state.line.size && !state.run.sizeChangeReported) {
-    reportSizeChange(records[index].size);
-  }
+  if (state.pass.lineCount > 0 && index < records.size()) keepOrCompareSize(records[index].size);
 }
 
 // A label alone of four characters whose first three are a mnemonic, and
