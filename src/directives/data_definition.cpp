@@ -38,9 +38,9 @@ constexpr ItemRange kItemRanges[] = {
     {-8388608, 16777215},  // long addresses
 };
 
-// The item's bytes, low byte first.
-void numericItem(std::string_view item, uint8_t width) {
-  int32_t value = evaluate(upperCase(item));
+// The item's bytes, low byte first; key is the item upper-cased.
+void numericItem(std::string_view key, uint8_t width) {
+  int32_t value = evaluate(key);
   const ItemRange& range = kItemRanges[width < std::size(kItemRanges) ? width : 0];
   if (value < range.lowest || value > range.highest) reportError(msg::kDataTooLarge);
   state.line.size += width;
@@ -71,11 +71,13 @@ void defineData(const DirectiveWord& row) {
     char c = p < key.size() ? key[p] : ',';  // the comma appended at the end
     if (c == '"') quoted = !quoted;
     if (c != ',' || quoted) continue;
+    // The key is the field upper-cased, character for character: the item
+    // lies at the same place in both.
     std::string_view item = trimmedView(field.substr(start, p - start));
     if (!item.empty() && item[0] == '"')
       stringItem(item);
     else
-      numericItem(item, row.width);
+      numericItem(trimmedView(key.substr(start, p - start)), row.width);
     start = p + 1;
   }
 }
