@@ -158,6 +158,9 @@ struct PassState {
   // of the line being processed becomes the scope from the next line on.
   int32_t scopeLabel = -1, nextScopeLabel = -1;
   bool scopeChanges = false;
+  // Pass 2 meets the definitions in the order pass 1 entered them: the entry
+  // after the last one it found for a definition is tried first.
+  int32_t nextDefinition = 0;
   // The IFs open around the line, innermost last; whether they let the line
   // be assembled, and whether one of them is an IF that pass 0 could not
   // decide.

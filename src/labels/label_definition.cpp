@@ -45,6 +45,15 @@ void noteNameAsWritten() {
   noteLabelAsWritten(state.run.labelCount - 1, written);
 }
 
+// The entry of a label this line defines: in pass 2, most often the one
+// after the entry of the definition before.
+int32_t findDefinition(std::string_view key) {
+  if (state.pass.number != 2) return findLabel(key);
+  int32_t index = findLabelAt(key, state.pass.nextDefinition);
+  if (index >= state.pass.nextDefinition) state.pass.nextDefinition = index + 1;
+  return index;
+}
+
 }  // namespace
 
 void defineLabel() {
@@ -60,7 +69,7 @@ void defineLabel() {
   }
   const bool local = state.line.labelKey[0] == '.';
   std::string_view key = scopedName(state.line.labelKey.view());
-  int32_t index = findLabel(key);
+  int32_t index = findDefinition(key);
   if (state.pass.number == 1) {
     if (index < 0) {
       addLabel(key, state.pass.location, kLabelDefined);
@@ -82,7 +91,7 @@ void defineLabel() {
 void defineEquate(const DirectiveWord&) {
   int32_t value = evaluate(state.line.operandKey);
   std::string_view key = scopedName(state.line.labelKey.view());
-  int32_t index = findLabel(key);
+  int32_t index = findDefinition(key);
   if (state.pass.number == 1) {
     if (index < 0) {
       addLabel(key, value, state.line.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);

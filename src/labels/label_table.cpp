@@ -277,6 +277,20 @@ int32_t findLabel(std::string_view name) {
   return probe<false>(hashShortName(k, n), n, k, key);
 }
 
+int32_t findLabelAt(std::string_view name, int32_t expected) {
+  if (expected >= 0 && static_cast<size_t>(expected) < entries.size() && name.size() <= static_cast<size_t>(kInline)) {
+    const LabelEntry& e = entries[static_cast<size_t>(expected)];
+    if (e.firstOfName && e.nameLength == name.size()) {
+      char key[32] = {};
+      if (!name.empty()) std::memcpy(key, name.data(), name.size());
+      upperCaseBlock(key, key);
+      if (name.size() > 16) upperCaseBlock(key + 16, key + 16);
+      if (std::memcmp(key, e.name, kInline) == 0) return expected;
+    }
+  }
+  return findLabel(name);
+}
+
 void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
   if (slots.empty()) createLabelTable();
   Key key;
@@ -298,6 +312,7 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
   e.value = value;
   e.state = labelState;
   e.readBeforeConfirmed = false;
+  e.firstOfName = fresh;
   entries.push_back(e);
   state.run.labelCount = static_cast<int32_t>(entries.size());
   // The index grows with every entry, a repeated name's too: an index must

@@ -23,6 +23,8 @@ struct LabelEntry {
   uint8_t state;
   // Set when pass 2 read the value before confirming the entry.
   bool readBeforeConfirmed;
+  // No entry before it has its name: it is the one a lookup finds.
+  bool firstOfName;
 
   // The whole name, upper-cased.
   std::string_view nameView() const;
@@ -40,4 +42,8 @@ void releaseLabelTable();
 // 255 characters); -1 when there is none.
 int32_t findLabel(std::string_view name);
 void addLabel(std::string_view name, int32_t value, uint8_t state);
+// The same as findLabel, trying first the entry at expected (any number):
+// an entry that is the first of its name and has that name is the one
+// findLabel finds, and is had without a search.
+int32_t findLabelAt(std::string_view name, int32_t expected);
 LabelEntry& labelAt(int32_t index);

@@ -181,6 +181,27 @@ TEST(LabelTable, IndexFindsWhatALinearSearchFinds) {
   }
 }
 
+// A lookup that tries an expected entry first finds what findLabel finds,
+// whatever the entry tried: the name's own entry, a later entry of the same
+// name, another name's, none at all.
+TEST(LabelTable, ALookupFromAnExpectedEntryFindsWhatALookupFinds) {
+  AssemblerFixture fx;
+  const std::vector<std::string> names = {
+      "Loop",  "LOOP2", "loop", "SEVENTEEN_CHARS_X", "TWENTY_FOUR_CHARACTERS_X", "TWENTY_FIVE_CHARACTERS_XY",
+      "Loop2", "",      "x"};
+  for (size_t i = 0; i < names.size(); ++i) addLabel(names[i], static_cast<int32_t>(i), 1);
+  const int32_t count = state.run.labelCount;
+  for (const std::string& name : names) {
+    for (int32_t expected = -2; expected <= count + 1; ++expected) {
+      SCOPED_TRACE(name + " tried at " + std::to_string(expected));
+      EXPECT_EQ(findLabelAt(name, expected), findLabel(name));
+    }
+  }
+  EXPECT_EQ(findLabelAt("LOOP", 2), 0);  // entry 2 has the name but is not its first
+  EXPECT_EQ(findLabelAt("loop2", 1), 1);
+  EXPECT_EQ(findLabelAt("NONE", 0), -1);
+}
+
 TEST(LabelTable, HoldsMoreThan8193LabelsWithIndicesBeyond16Bits) {
   AssemblerFixture fx;
   const int count = 100000;
