@@ -45,10 +45,9 @@ void noteNameAsWritten() {
   noteLabelAsWritten(state.run.labelCount - 1, written);
 }
 
-// The entry of a label this line defines: in pass 2, most often the one
+// The entry of a label this line defines, in pass 2: most often the one
 // after the entry of the definition before.
 int32_t findDefinition(std::string_view key) {
-  if (state.pass.number != 2) return findLabel(key);
   int32_t index = findLabelAt(key, state.pass.nextDefinition);
   if (index >= state.pass.nextDefinition) state.pass.nextDefinition = index + 1;
   return index;
@@ -69,18 +68,17 @@ void defineLabel() {
   }
   const bool local = state.line.labelKey[0] == '.';
   std::string_view key = scopedName(state.line.labelKey.view());
-  int32_t index = findDefinition(key);
   if (state.pass.number == 1) {
-    if (index < 0) {
-      addLabel(key, state.pass.location, kLabelDefined);
-      index = state.run.labelCount - 1;
+    bool added = false;
+    int32_t index = findOrAddLabel(key, state.pass.location, kLabelDefined, added);
+    if (added)
       noteNameAsWritten();
-    } else {
+    else
       reportWithLabel(msg::kDuplicateLabel);
-    }
     if (!local) noteScope(index);
     return;
   }
+  int32_t index = findDefinition(key);
   if (!local) noteScope(index);
   if (index >= 0 && labelAt(index).state == kLabelDefined)
     confirm(labelAt(index), state.pass.location);
@@ -91,15 +89,16 @@ void defineLabel() {
 void defineEquate(const DirectiveWord&) {
   int32_t value = evaluate(state.line.operandKey);
   std::string_view key = scopedName(state.line.labelKey.view());
-  int32_t index = findDefinition(key);
   if (state.pass.number == 1) {
-    if (index < 0) {
-      addLabel(key, value, state.line.undefinedCount > 0 ? kLabelProvisional : kLabelDefined);
+    bool added = false;
+    findOrAddLabel(key, value, state.line.undefinedCount > 0 ? kLabelProvisional : kLabelDefined, added);
+    if (added)
       noteNameAsWritten();
-    } else
+    else
       reportWithLabel(msg::kDuplicateLabel);
     return;
   }
+  int32_t index = findDefinition(key);
   if (index >= 0 && (labelAt(index).state == kLabelDefined || labelAt(index).state == kLabelProvisional))
     confirm(labelAt(index), value);
   else

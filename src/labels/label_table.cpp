@@ -206,13 +206,18 @@ void makeKey(std::string_view name, Key& key) {
 // The first entry with the name of n characters whose hash is hash and
 // whose first 24 bytes are k; a long name (more than 24 characters) is
 // compared further with key, the whole name.
+// emptySlot, when given, is set to the empty slot that ended a search that
+// found nothing: where the name's first entry goes.
 template <bool kLong>
-inline int32_t probe(uint32_t hash, int n, const NameWords& k, const char* key) {
+inline int32_t probe(uint32_t hash, int n, const NameWords& k, const char* key, size_t* emptySlot = nullptr) {
   uint32_t tag = hash & tagMask;
   size_t s = hash & slotMask;
   for (;;) {
     uint32_t v = slots[s];
-    if (v == kEmptySlot) return -1;
+    if (v == kEmptySlot) {
+      if (emptySlot != nullptr) *emptySlot = s;
+      return -1;
+    }
     if ((v & tagMask) == tag) {
       size_t i = v & static_cast<uint32_t>(slotMask);
       const LabelEntry& e = entries[i];
@@ -229,6 +234,42 @@ inline int32_t probe(uint32_t hash, int n, const NameWords& k, const char* key) 
 int32_t findKey(const Key& key) {
   return key.n > kInline ? probe<true>(key.hash, key.n, key.words, key.chars)
                          : probe<false>(key.hash, key.n, key.words, key.chars);
+}
+
+// A name of up to 24 characters as findLabel keys it: upper-cased into a
+// zeroed buffer of whole 16-byte blocks, whose first 24 bytes are the key.
+struct ShortKey {
+  char chars[32];
+  NameWords words;
+  uint32_t hash;
+};
+
+inline void makeShortKey(std::string_view name, ShortKey& key) {
+  std::memset(key.chars, 0, sizeof key.chars);
+  size_t n = name.size();
+  if (n > 0) std::memcpy(key.chars, name.data(), n);
+  upperCaseBlock(key.chars, key.chars);
+  if (n > 16) upperCaseBlock(key.chars + 16, key.chars + 16);
+  key.words = wordsOf(key.chars);
+  key.hash = hashShortName(key.words, static_cast<int>(n));
+}
+
+constexpr size_t kNoSlot = SIZE_MAX;
+
+// A new entry at the end, reached through the index when it is the first
+// of its name (fresh): in emptySlot, the slot where a search for it ended,
+// or, for kNoSlot, where a search finds one.
+void appendEntry(const LabelEntry& e, uint32_t hash, bool fresh, size_t emptySlot) {
+  entries.push_back(e);
+  state.run.labelCount = static_cast<int32_t>(entries.size());
+  // The index grows with every entry, a repeated name's too: an index must
+  // stay below half the slot count to leave room for the tag.
+  if (entries.size() * 2 > slots.size())
+    rebuildIndex(slots.size() * 2);
+  else if (fresh && emptySlot != kNoSlot)
+    slots[emptySlot] = (hash & tagMask) | static_cast<uint32_t>(entries.size() - 1);
+  else if (fresh)
+    placeInIndex(hash, entries.size() - 1);
 }
 
 __attribute__((noinline)) int32_t findLongLabel(std::string_view name) {
@@ -266,15 +307,35 @@ std::string_view LabelEntry::nameView() const {
 int32_t findLabel(std::string_view name) {
   if (slots.empty()) return -1;
   if (name.size() > static_cast<size_t>(kInline)) return findLongLabel(name);
-  // A name that fits an entry: upper-cased into a zeroed buffer of whole
-  // 16-byte blocks, whose first 24 bytes are the key.
-  char key[32] = {};
-  int n = static_cast<int>(name.size());
-  if (n > 0) std::memcpy(key, name.data(), static_cast<size_t>(n));
-  upperCaseBlock(key, key);
-  if (n > 16) upperCaseBlock(key + 16, key + 16);
-  NameWords k = wordsOf(key);
-  return probe<false>(hashShortName(k, n), n, k, key);
+  ShortKey key;
+  makeShortKey(name, key);
+  return probe<false>(key.hash, static_cast<int>(name.size()), key.words, key.chars);
+}
+
+int32_t findOrAddLabel(std::string_view name, int32_t value, uint8_t labelState, bool& added) {
+  added = false;
+  if (slots.empty()) createLabelTable();
+  if (name.size() > static_cast<size_t>(kInline)) {
+    int32_t found = findLongLabel(name);
+    if (found >= 0) return found;
+    addLabel(name, value, labelState);
+    added = true;
+    return state.run.labelCount - 1;
+  }
+  ShortKey key;
+  makeShortKey(name, key);
+  size_t emptySlot = kNoSlot;
+  int32_t found = probe<false>(key.hash, static_cast<int>(name.size()), key.words, key.chars, &emptySlot);
+  if (found >= 0) return found;
+  LabelEntry e{};
+  e.nameLength = static_cast<uint8_t>(name.size());
+  std::memcpy(e.name, key.chars, kInline);
+  e.value = value;
+  e.state = labelState;
+  e.firstOfName = true;
+  appendEntry(e, key.hash, true, emptySlot);
+  added = true;
+  return state.run.labelCount - 1;
 }
 
 int32_t findLabelAt(std::string_view name, int32_t expected) {
@@ -313,14 +374,7 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
   e.state = labelState;
   e.readBeforeConfirmed = false;
   e.firstOfName = fresh;
-  entries.push_back(e);
-  state.run.labelCount = static_cast<int32_t>(entries.size());
-  // The index grows with every entry, a repeated name's too: an index must
-  // stay below half the slot count to leave room for the tag.
-  if (entries.size() * 2 > slots.size())
-    rebuildIndex(slots.size() * 2);
-  else if (fresh)
-    placeInIndex(key.hash, entries.size() - 1);
+  appendEntry(e, key.hash, fresh, kNoSlot);
 }
 
 LabelEntry& labelAt(int32_t index) { return entries[static_cast<size_t>(index)]; }

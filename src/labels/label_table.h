@@ -42,6 +42,9 @@ void releaseLabelTable();
 // 255 characters); -1 when there is none.
 int32_t findLabel(std::string_view name);
 void addLabel(std::string_view name, int32_t value, uint8_t state);
+// The first entry with the name, as findLabel finds it; when there is none,
+// a new entry with this value and state, and added is set.
+int32_t findOrAddLabel(std::string_view name, int32_t value, uint8_t state, bool& added);
 // The same as findLabel, trying first the entry at expected (any number):
 // an entry that is the first of its name and has that name is the one
 // findLabel finds, and is had without a search.

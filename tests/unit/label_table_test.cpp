@@ -181,6 +181,39 @@ TEST(LabelTable, IndexFindsWhatALinearSearchFinds) {
   }
 }
 
+// A definition enters its name only when no entry has it, and gets the
+// entry a lookup finds either way; names short and long, across growths of
+// the index, against a map of the names entered so far.
+TEST(LabelTable, FindOrAddEntersANameOnlyWhenNoEntryHasIt) {
+  AssemblerFixture fx;
+  addLabel("twice", 1, 2);
+  addLabel("TWICE", 2, 2);  // entered again: the first entry stands
+  std::map<std::string, int32_t> firstOf = {{"TWICE", 0}};
+  std::mt19937 rng(2468);
+  const std::string longPrefix = "A_NAME_LONGER_THAN_AN_ENTRY_HOLDS_";
+  for (int i = 0; i < 30000; ++i) {
+    std::string name = (rng() % 3 == 0 ? longPrefix : std::string("n")) + std::to_string(rng() % 20000);
+    if (i % 7 == 0) name[0] = static_cast<char>(name[0] ^ 0x20);  // the same name in the other case
+    const int32_t before = state.run.labelCount;
+    bool added = true;
+    const int32_t index = findOrAddLabel(name, i, 129, added);
+    auto it = firstOf.find(keyOf(name));
+    if (it == firstOf.end()) {
+      ASSERT_TRUE(added) << name;
+      ASSERT_EQ(index, before);
+      ASSERT_EQ(state.run.labelCount, before + 1);
+      EXPECT_EQ(labelAt(index).value, i);
+      EXPECT_EQ(labelAt(index).state, 129);
+      firstOf.emplace(keyOf(name), index);
+    } else {
+      ASSERT_FALSE(added) << name;
+      ASSERT_EQ(index, it->second) << name;
+      ASSERT_EQ(state.run.labelCount, before);
+    }
+  }
+  for (const auto& [key, index] : firstOf) ASSERT_EQ(findLabel(key), index) << key;
+}
+
 // A lookup that tries an expected entry first finds what findLabel finds,
 // whatever the entry tried: the name's own entry, a later entry of the same
 // name, another name's, none at all.
