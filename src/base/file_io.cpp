@@ -561,9 +561,27 @@ size_t SourceReader::lineEndFrom(size_t from) const {
 }
 
 bool SourceReader::readLine(std::string_view& line) {
-  line = std::string_view();
   lostCode_ = false;
-  if (atEnd_) return false;
+  if (atEnd_) {
+    line = std::string_view();
+    return false;
+  }
+  // Most lines lie whole in the buffer and are short enough: one search
+  // for their end. The others take the road below.
+  if (skipLineFeed_ && pos_ < end_) {
+    skipLineFeed_ = false;
+    if (buffer_[pos_] == '\n') ++pos_;
+  }
+  if (!skipLineFeed_ && pos_ < end_) {
+    size_t lineEnd = lineEndFrom(pos_);
+    if (lineEnd < end_ && lineEnd - pos_ <= kLineLength && buffer_[lineEnd] != 26) {
+      line = std::string_view(reinterpret_cast<const char*>(buffer_) + pos_, lineEnd - pos_);
+      skipLineFeed_ = buffer_[lineEnd] == '\r';
+      pos_ = lineEnd + 1;
+      return true;
+    }
+  }
+  line = std::string_view();
   bool any = false;      // a character of this line has been met
   bool carried = false;  // part of the line is in pending_
   size_t length = 0;     // characters of the line met so far

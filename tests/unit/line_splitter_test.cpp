@@ -292,6 +292,9 @@ TEST(SourceReading, LineEndsEndOfTextAndLongLines) {
        {"A"}},
       {"NUL is an ordinary character", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
       {"a line is cut at 255 characters", longLine + "\r\nNEXT\r\n", {longLine.substr(0, 255), "NEXT"}},
+      {"255 characters are kept whole, 256 are cut",
+       longLine.substr(0, 255) + "\r\n" + longLine.substr(0, 256) + "\nEND",
+       {longLine.substr(0, 255), longLine.substr(0, 255), "END"}},
       {"line ends that straddle the read buffer", straddling, straddlingLines},
   };
   for (const auto& c : cases) {
