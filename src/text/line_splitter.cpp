@@ -26,11 +26,18 @@ inline void noteSpan(FieldSpans* spans, int field, std::string_view piece, const
   spans->length[field] = static_cast<uint8_t>(piece.size());
 }
 
+// Where the spaces of each tab begin in the expanded text, in order.
+struct TabPlaces {
+  int count = 0;
+  uint8_t at[Text::kCapacity];
+};
+
 // Tabs become exactly eight spaces each; the text stays within 255
 // characters. True when what is pushed beyond them held part of the
 // statement.
-bool expandTabs(std::string_view line, Text& w) {
+bool expandTabs(std::string_view line, Text& w, TabPlaces& places) {
   w.clear();
+  places.count = 0;
   auto cutAfter = [&](size_t i) {
     LineCut cut;
     cut.keep(line.substr(0, i + 1));
@@ -52,6 +59,7 @@ bool expandTabs(std::string_view line, Text& w) {
     // The tab; the rest of a tab cut here is spaces, the characters after it
     // are lost.
     int spaces = Text::kCapacity - w.len < 8 ? Text::kCapacity - w.len : 8;
+    places.at[places.count++] = static_cast<uint8_t>(w.len);
     std::memset(w.chars + w.len, ' ', static_cast<size_t>(spaces));
     w.len += spaces;
     if (w.len == Text::kCapacity) return cutAfter(tab);
@@ -118,21 +126,57 @@ size_t commentMark(std::string_view w, size_t from) {
 
 }  // namespace
 
+namespace {
+
+// Spans in a line's expanded text made spans in the line: a piece with no
+// tab's spaces in it is the same characters in the line, seven places
+// before its place in the text for each tab before it. A piece that holds
+// spaces of a tab is no piece of the line: then there are no spans. The
+// text must be whole (not cut at 255 characters), so that every tab became
+// eight spaces.
+void spansInLine(FieldSpans& spans, const TabPlaces& tabs) {
+  for (int field = 0; field < 4; ++field) {
+    if (spans.length[field] == 0) continue;
+    size_t from = spans.offset[field], to = from + spans.length[field];
+    int before = 0;
+    for (; before < tabs.count && static_cast<size_t>(tabs.at[before]) + 8 <= from; ++before) {
+    }
+    if (before < tabs.count && tabs.at[before] < to) {
+      spans.invalidate();
+      return;
+    }
+    spans.offset[field] = static_cast<uint8_t>(from - 7 * static_cast<size_t>(before));
+  }
+}
+
+}  // namespace
+
 static bool splitInto(std::string_view line, Fields f) {
   f.comment.clear();
 
   // The working text: the line itself unless it holds tabs to expand.
   Text expanded;
+  TabPlaces tabs;
   std::string_view w = line.substr(0, Text::kCapacity);
   bool lostCode = false;
   FieldSpans* spans = f.spans;
   const char* base = w.data();
   if (w.find('\t') != std::string_view::npos) {
-    lostCode = expandTabs(w, expanded);
+    lostCode = expandTabs(w, expanded, tabs);
     w = expanded.view();
-    if (spans != nullptr) spans->invalidate();
-    spans = nullptr;
+    base = w.data();
+    // A text cut at 255 characters keeps no spans (its last tab may have
+    // become fewer spaces).
+    if (spans != nullptr && expanded.len == Text::kCapacity) {
+      spans->invalidate();
+      spans = nullptr;
+    }
   }
+  const bool spansOfExpandedText = spans != nullptr && base == expanded.chars;
+  auto done = [&] {
+    if (spansOfExpandedText && spans->valid()) spansInLine(*spans, tabs);
+    return lostCode;
+  };
   w = trimmedRightView(w);
   size_t lead = skipSpaces(w, 0, w.size());
 
@@ -146,7 +190,7 @@ static bool splitInto(std::string_view line, Fields f) {
     f.comment.assign(rest);
     for (int i = 0; i < 3; ++i) noteSpan(spans, i, {}, base);
     noteSpan(spans, 3, rest, base);
-    return lostCode;
+    return done();
   }
   std::string_view comment;
   if (mark != std::string_view::npos) {
@@ -183,7 +227,7 @@ static bool splitInto(std::string_view line, Fields f) {
     noteSpan(spans, 0, label, base);
     noteSpan(spans, 1, operation, base);
     noteSpan(spans, 2, operand, base);
-    return lostCode;
+    return done();
   }
   // A title keeps the space between its words, as DC, DS and INCLUDE do.
   bool title = first == FirstWord::spaced;
@@ -206,7 +250,7 @@ static bool splitInto(std::string_view line, Fields f) {
       spans->invalidate();
     }
   }
-  return lostCode;
+  return done();
 }
 
 bool splitLine(std::string_view line, LineFields& fields) {

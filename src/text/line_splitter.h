@@ -13,8 +13,9 @@ struct LineFields {
 
 // Where the four fields lie in the line, when each is a plain piece of it
 // (label, operation, operand, comment in that order): a line split once can
-// be put back into its fields by copying those pieces. A line whose tabs are
-// expanded, or whose operand joins two pieces, has no spans.
+// be put back into its fields by copying those pieces. A line whose operand
+// joins two pieces, or with a field that holds spaces a tab became, or
+// whose tabs take it to the 255-character cut, has no spans.
 struct FieldSpans {
   uint8_t offset[4];
   uint8_t length[4];

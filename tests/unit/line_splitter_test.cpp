@@ -45,8 +45,9 @@ void expectSplit(const SplitCase& c) {
   }
 }
 
-// Which lines pass 2 may put back together from pieces, and which it must
-// split again.
+// Which lines pass 2 may put back together from pieces of the line, and
+// which it must split again; the pieces hold the very fields. A line with
+// tabs has them when no field holds a tab's spaces.
 TEST(LineSplitter, SpansExistExactlyWhereEachFieldIsOnePieceOfTheLine) {
   const std::pair<std::string, bool> cases[] = {
       {"loop LDA #5 ; load", true},
@@ -57,8 +58,14 @@ TEST(LineSplitter, SpansExistExactlyWhereEachFieldIsOnePieceOfTheLine) {
       {"DCB 1,2", true},
       {"NAM MY  GAME", false},
       {"LDA label ,X", false},
-      {"\tLDA #1", false},
-      {"X\tLDA #1", false},
+      {"\tLDA #1", true},
+      {"X\tLDA #1", true},
+      {"\tDCB\t1,2", true},
+      {"\tDCB\t1,\t2", false},
+      {"LOOP\tNOP\t;\tdone", false},  // the comment holds a tab's spaces
+      {"DCB '\t'", false},
+      {"LDA" + std::string(31, '\t') + "#1", true},   // 253 characters once expanded
+      {"LDA" + std::string(32, '\t') + "#1", false},  // cut at 255
       {"INCLUDE part one.asm", true},
       {"", true},
       {"LDA", true},
@@ -68,6 +75,12 @@ TEST(LineSplitter, SpansExistExactlyWhereEachFieldIsOnePieceOfTheLine) {
     FieldSpans spans;
     splitLine(line, f.label, f.operation, f.operand, f.comment, spans);
     EXPECT_EQ(spans.valid(), has) << line;
+    if (!spans.valid()) continue;
+    const Text* fields[4] = {&f.label, &f.operation, &f.operand, &f.comment};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_LE(spans.offset[i] + spans.length[i], static_cast<int>(line.size())) << line;
+      EXPECT_EQ(line.substr(spans.offset[i], spans.length[i]), fields[i]->view()) << line << " field " << i;
+    }
   }
 }
 
