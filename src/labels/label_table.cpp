@@ -244,14 +244,19 @@ struct ShortKey {
   uint32_t hash;
 };
 
-inline void makeShortKey(std::string_view name, ShortKey& key) {
-  std::memset(key.chars, 0, sizeof key.chars);
+// The characters of such a key, without its hash.
+inline void shortKeyChars(std::string_view name, char (&chars)[32]) {
+  std::memset(chars, 0, sizeof chars);
   size_t n = name.size();
-  if (n > 0) std::memcpy(key.chars, name.data(), n);
-  upperCaseBlock(key.chars, key.chars);
-  if (n > 16) upperCaseBlock(key.chars + 16, key.chars + 16);
+  if (n > 0) std::memcpy(chars, name.data(), n);
+  upperCaseBlock(chars, chars);
+  if (n > 16) upperCaseBlock(chars + 16, chars + 16);
+}
+
+inline void makeShortKey(std::string_view name, ShortKey& key) {
+  shortKeyChars(name, key.chars);
   key.words = wordsOf(key.chars);
-  key.hash = hashShortName(key.words, static_cast<int>(n));
+  key.hash = hashShortName(key.words, static_cast<int>(name.size()));
 }
 
 constexpr size_t kNoSlot = SIZE_MAX;
@@ -342,10 +347,8 @@ int32_t findLabelAt(std::string_view name, int32_t expected) {
   if (expected >= 0 && static_cast<size_t>(expected) < entries.size() && name.size() <= static_cast<size_t>(kInline)) {
     const LabelEntry& e = entries[static_cast<size_t>(expected)];
     if (e.firstOfName && e.nameLength == name.size()) {
-      char key[32] = {};
-      if (!name.empty()) std::memcpy(key, name.data(), name.size());
-      upperCaseBlock(key, key);
-      if (name.size() > 16) upperCaseBlock(key + 16, key + 16);
+      char key[32];
+      shortKeyChars(name, key);
       if (std::memcmp(key, e.name, kInline) == 0) return expected;
     }
   }

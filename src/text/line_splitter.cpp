@@ -158,10 +158,11 @@ static bool splitInto(std::string_view line, Fields f) {
   Text expanded;
   TabPlaces tabs;
   std::string_view w = line.substr(0, Text::kCapacity);
-  bool lostCode = false;
+  bool lostCode = false, tabsExpanded = false;
   FieldSpans* spans = f.spans;
   const char* base = w.data();
   if (w.find('\t') != std::string_view::npos) {
+    tabsExpanded = true;
     lostCode = expandTabs(w, expanded, tabs);
     w = expanded.view();
     base = w.data();
@@ -172,9 +173,9 @@ static bool splitInto(std::string_view line, Fields f) {
       spans = nullptr;
     }
   }
-  const bool spansOfExpandedText = spans != nullptr && base == expanded.chars;
+  // Spans noted in the expanded text are moved back into the line.
   auto done = [&] {
-    if (spansOfExpandedText && spans->valid()) spansInLine(*spans, tabs);
+    if (tabsExpanded && spans != nullptr && spans->valid()) spansInLine(*spans, tabs);
     return lostCode;
   };
   w = trimmedRightView(w);

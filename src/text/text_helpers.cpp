@@ -6,36 +6,18 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
-namespace {
-
-// A byte from 'a' to 'z' loses its 0x20 bit; eight bytes at a time.
-inline uint64_t upperCaseWord(uint64_t x) {
-  uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
-  uint64_t atLeastA = low7 + 0x1F1F1F1F1F1F1F1Full;  // high bit set from 'a' (0x61) up
-  uint64_t aboveZ = low7 + 0x0505050505050505ull;    // high bit set from '{' (0x7B) up
-  uint64_t lower = (atLeastA ^ aboveZ) & ~x & 0x8080808080808080ull;
-  return x ^ (lower >> 2);
-}
-
-}  // namespace
-
-// The loops below read and write whole 8-byte words, or 16-byte blocks, up
-// to the length rounded up to 8 or 16: the buffer must hold them.
+// The loops below read and write whole 16-byte blocks up to the length
+// rounded up to 16: the buffer must hold them.
 static_assert(sizeof(Text::chars) == 256 && sizeof(Text::chars) % 16 == 0 &&
                   sizeof(Text::chars) >= (static_cast<size_t>(Text::kCapacity) + 15) / 16 * 16,
-              "the word-at-a-time upper-casing needs a 256-byte text buffer");
+              "the block-at-a-time upper-casing needs a 256-byte text buffer");
 
 void upperCaseInto(Text& out, std::string_view s) {
   size_t n = s.size() < static_cast<size_t>(Text::kCapacity) ? s.size() : static_cast<size_t>(Text::kCapacity);
   if (n > 0) std::memmove(out.chars, s.data(), n);
   out.len = static_cast<int>(n);
   // The buffer holds 256 bytes, so the last step stays inside it.
-  for (size_t i = 0; i < n; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, out.chars + i, 8);
-    x = upperCaseWord(x);
-    std::memcpy(out.chars + i, &x, 8);
-  }
+  for (size_t i = 0; i < n; i += 16) upperCaseBlock(out.chars + i, out.chars + i);
 }
 
 void upperCaseText(Text& out, const Text& in) {
