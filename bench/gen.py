@@ -96,6 +96,20 @@ def hx(v, digits):
     return "$%0*X" % (digits, v)
 
 
+def write_lines(path, lines, end):
+    """The lines, each ended by end, written as they are."""
+    with open(path, "w", newline="") as f:
+        f.write(end.join(lines))
+        f.write(end)
+
+
+def write_binaries(outdir):
+    """The tile files the programs' BIN lines name."""
+    for name, data in BINARIES.items():
+        with open(os.path.join(outdir, name), "wb") as f:
+            f.write(data)
+
+
 # ---------------------------------------------------------------- the forms
 #
 # Each address form: QUORBEL restriction flags (noDirect, noAbsolute, noLong)
@@ -1099,13 +1113,9 @@ class Generator:
             tout.append(t)
         for q in qout:
             assert len(q) <= 255 and "\n" not in q, q
-        with open(qpath, "w", newline="") as f:
-            f.write("\r\n".join(qout))
-            f.write("\r\n")
+        write_lines(qpath, qout, "\r\n")
         tout.append("        .here")
-        with open(tpath, "w", newline="") as f:
-            f.write("\n".join(tout))
-            f.write("\n")
+        write_lines(tpath, tout, "\n")
 
 
 def main():
@@ -1126,9 +1136,7 @@ def main():
     os.makedirs(args.outdir, exist_ok=True)
     g.write(os.path.join(args.outdir, stem + ".asm"),
             os.path.join(args.outdir, stem + ".s"))
-    for name, data in BINARIES.items():
-        with open(os.path.join(args.outdir, name), "wb") as f:
-            f.write(data)
+    write_binaries(args.outdir)
     print("%s: %d lines, %d labels, %d constants, ends at $%06X"
           % (stem, len(g.items), len(g.lab_names),
              sum(len(v) for v in g.equ.values()), g.loc), file=sys.stderr)

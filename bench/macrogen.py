@@ -33,7 +33,7 @@ import os
 import re
 import sys
 
-from gen import BINARIES, Generator, hx
+from gen import Generator, hx, write_binaries, write_lines
 
 # The --define options of both programs and their values.
 DEFINES = {"PAL": 1, "DEBUG": 0, "LEVELS": 3}
@@ -650,13 +650,9 @@ class MacroGenerator(Generator):
             assert len(q) <= 255 and "\n" not in q, q
         assert len(mout) == self.target, (len(mout), self.target)
         for path, lines in ((mpath, mout), (qpath, qout)):
-            with open(path, "w", newline="") as f:
-                f.write("\r\n".join(lines))
-                f.write("\r\n")
+            write_lines(path, lines, "\r\n")
         tout.append("        .here")
-        with open(tpath, "w", newline="") as f:
-            f.write("\n".join(tout))
-            f.write("\n")
+        write_lines(tpath, tout, "\n")
         return len(qout)
 
 
@@ -674,9 +670,7 @@ def main():
     twin_lines = g.write_all(os.path.join(args.outdir, stem + ".asm"),
                              os.path.join(args.outdir, stem + "x.asm"),
                              os.path.join(args.outdir, stem + "x.s"))
-    for name, data in BINARIES.items():
-        with open(os.path.join(args.outdir, name), "wb") as f:
-            f.write(data)
+    write_binaries(args.outdir)
     counts = {
         "read": g.lines_read(),
         "assembled": g.lines_assembled(),
