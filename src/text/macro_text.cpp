@@ -5,12 +5,10 @@
 void splitMacroArguments(std::string_view operand, std::vector<std::string>& args) {
   size_t count = 0;
   auto take = [&](std::string_view piece) {
-    while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
-    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
     if (count == args.size()) args.emplace_back();
-    args[count++].assign(piece);
+    args[count++].assign(trimmedView(piece));
   };
-  while (!operand.empty() && operand.back() == ' ') operand.remove_suffix(1);
+  operand = trimmedRightView(operand);
   if (!operand.empty()) {
     bool quoted = false;
     int nesting = 0;
