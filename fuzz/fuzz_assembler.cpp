@@ -7,16 +7,22 @@
 // scratch folder, a crash, a sanitizer report, a leak or a descriptor left
 // open is a fault, and so is an object or ROM image of the wrong size.
 //
+// Every eighth input (another eighth than the repeated ones) runs again
+// with pass 2 in chunks of a few lines on up to four processors: every
+// output must be the same as in the run in one piece.
+//
 // An input whose macros expand more often than the budget of fuzz_passes.h
 // allows is not assembled: a macro that calls itself twice or more expands
 // exponentially often before the nesting limit stops it, and would only
 // time out.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,6 +115,26 @@ std::vector<std::string> assemble(const uint8_t* data, size_t size, int& status)
   return outputs;
 }
 
+// The same run with pass 2 in chunks of 1 to 8 lines (the input's last byte
+// chooses), on the first four processors this target may use.
+std::vector<std::string> assembleInChunks(const uint8_t* data, size_t size, int& status) {
+  cpu_set_t all, four;
+  if (::sched_getaffinity(0, sizeof(all), &all) != 0) fault("no processors to run on");
+  CPU_ZERO(&four);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 4; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &four);
+      ++taken;
+    }
+  if (::sched_setaffinity(0, sizeof(four), &four) != 0) fault("cannot choose the processors");
+  std::string lines = std::to_string(1 + data[size - 1] % 8);
+  ::setenv("QUORBEL_CHUNK_LINES", lines.c_str(), 1);
+  std::vector<std::string> outputs = assemble(data, size, status);
+  ::unsetenv("QUORBEL_CHUNK_LINES");
+  if (::sched_setaffinity(0, sizeof(all), &all) != 0) fault("cannot choose the processors");
+  return outputs;
+}
+
 }  // namespace
 
 namespace {
@@ -170,6 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every eighth input runs twice: nothing of the run before may change the
   // next one (runAssembler resets all state).
   if (size % 8 == 0 && assemble(data, size, status) != first) fault("a second run of the same input differs");
+  if (size % 8 == 4) {
+    int chunkedStatus = 0;
+    if (assembleInChunks(data, size, chunkedStatus) != first || chunkedStatus != status)
+      fault("pass 2 in chunks changed an output");
+  }
   fuzzscratch::leave();
   return 0;
 }

@@ -50,6 +50,26 @@ struct DefinedLabel {
   std::string name, value;
 };
 
+// A register's width as far as the statements before tell it.
+enum class RegisterWidth : uint8_t { bits8, bits16, unknown };
+
+// What pass 2 carries from one line to the next, taken where a chunk of it
+// may start: the source's place and lines read, the location, the register
+// widths, the scope of local labels, the "+" and "-" labels passed and the
+// label entries entered so far. Pass 1 takes one where each chunk starts;
+// a chunk of pass 2 begins from it and takes one where it ends, which must
+// be the next chunk's start.
+struct ChunkStart {
+  ReaderPlace place;
+  int32_t lineCount = 0;
+  int32_t location = 0;
+  RegisterWidth accumulatorWidth = RegisterWidth::bits8, indexWidth = RegisterWidth::bits8;
+  int32_t scopeLabel = -1;
+  size_t forwardLabelsPassed = 0;
+  int32_t backLabel = 0;
+  int32_t labelCount = 0;
+};
+
 // What lives as long as the run: the options, the file names, the files, the
 // header values that pass 0 reads and the records one pass leaves the next.
 struct RunState {
@@ -112,6 +132,12 @@ struct RunState {
   int64_t objectBytes = 0;
   // Option D: names as written, files read and the statements' lines.
   DebugRecord debugRecord;
+  // Pass 2 in chunks: the lines a chunk takes at least (0: pass 2 runs
+  // whole), the chunks planned after pass 0, and where pass 1 found each
+  // to start (the first at the start of the source).
+  int32_t chunkLines = 0;
+  int32_t chunksPlanned = 0;
+  std::vector<ChunkStart> chunkStarts;
 };
 
 // Conditionals nested inside one another.
@@ -128,9 +154,6 @@ struct ConditionLevel {
   bool underUndecided = false;
   bool active() const { return outerActive && !noBranch && value != inElse; }
 };
-
-// A register's width as far as the statements before tell it.
-enum class RegisterWidth : uint8_t { bits8, bits16, unknown };
 
 // What one pass counts and where it stands.
 struct PassState {
@@ -185,6 +208,14 @@ struct PassState {
   size_t expansionLines = 0;
   // What the calls so far count toward kMostExpansionLines.
   size_t expansionBodyLines = 0;
+  // Pass 1: the lines read after which the next chunk of pass 2 is to
+  // start; pass 2: those after which the chunk being run ends (-1: none).
+  int32_t chunkLine = -1;
+  // Pass 2: what the chunk being run checks of itself. The entries it
+  // confirmed (how many, the first and the last), and whether one of them
+  // took another value than pass 1 gave it.
+  int32_t confirmations = 0, firstConfirmed = INT32_MAX, lastConfirmed = -1;
+  bool confirmedValueMoved = false;
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
   SourceStack input;

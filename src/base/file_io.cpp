@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,7 +192,10 @@ void catchInterruptions() {
 // The one way a run stops early: every other open output is handed over, the
 // temporaries are removed (no file of a final name changes), the line goes
 // to standard error, and the run ends with the status.
+bool inWorkerProcess = false;
+
 [[noreturn]] void stopRun(int status, std::string_view line) {
+  if (inWorkerProcess) ::_exit(kWorkerFailedStatus);
   OutputFile::flushEveryOpenQuietly();
   removeTemporaries();
   char text[kMessageRoom];
@@ -214,6 +218,14 @@ FileIdentity identityOf(const struct stat& st) {
 }
 
 }  // namespace
+
+#ifdef QUORBEL_FAULT_INJECTION
+bool workerProcessesAllowed() { return false; }
+#else
+bool workerProcessesAllowed() { return true; }
+#endif
+
+void becomeWorkerProcess() { inWorkerProcess = true; }
 
 bool identifyFile(std::string_view name, FileIdentity& identity) {
   struct stat st;
@@ -407,6 +419,22 @@ void OutputFile::writeZeros(size_t count) {
   }
 }
 
+void OutputFile::append(int fd, int64_t size) {
+  flush();
+  off_t at = 0;
+  while (at < size) {
+    // The kernel copies when it can; otherwise through the buffer.
+    ssize_t n = ::sendfile(fd_, fd, &at, static_cast<size_t>(size - at));
+    if (n > 0) continue;
+    if (n < 0 && errno != EINVAL && errno != ENOSYS) failFileOperation(FileOp::write, name_, errno);
+    if (n == 0) failFileOperation(FileOp::read, name_, "a part written beside it ended early");
+    ssize_t got = ::pread(fd, buffer_, sizeof(buffer_), at);
+    if (got <= 0) failFileOperation(FileOp::read, name_, got < 0 ? errno : 0);
+    if (!writeAll(fd_, buffer_, static_cast<size_t>(got))) failFileOperation(FileOp::write, name_, errno);
+    at += got;
+  }
+}
+
 void OutputFile::flush() {
   if (fd_ < 0) used_ = 0;  // a file that is not open keeps nothing
   if (used_ == 0) return;
@@ -529,6 +557,7 @@ bool SourceReader::open(std::string_view name, const FileIdentity* expected) {
   // A later pass reads no more than the first found.
   left_ = expected != nullptr ? expected->size : -1;
   pos_ = end_ = 0;
+  bufferStart_ = 0;
   atEnd_ = false;
   skipLineFeed_ = false;
   lostCode_ = false;
@@ -543,6 +572,7 @@ bool SourceReader::fill() {
   ssize_t n = room > 0 ? readSome(fd_, buffer_, room) : 0;
   if (n < 0) failFileOperation(FileOp::read, name_, errno);
   if (left_ >= 0) left_ -= n;
+  bufferStart_ += static_cast<int64_t>(end_);
   pos_ = 0;
   end_ = static_cast<size_t>(n);
   return n > 0;
@@ -650,6 +680,24 @@ size_t SourceReader::skipPlainLines() {
   pos_ += plain.lineStart;
   skipLineFeed_ = plain.afterCarriageReturn;
   return plain.lineEnds;
+}
+
+bool SourceReader::place(ReaderPlace& at) const {
+  if (atEnd_) return false;
+  at.offset = bufferStart_ + static_cast<int64_t>(pos_);
+  at.skipLineFeed = skipLineFeed_;
+  return true;
+}
+
+void SourceReader::startAt(const ReaderPlace& at) {
+  if (seekFile(fd_, static_cast<off_t>(at.offset)) != static_cast<off_t>(at.offset))
+    failFileOperation(FileOp::seek, name_, errno);
+  if (left_ >= 0) left_ = identity_.size - at.offset;
+  bufferStart_ = at.offset;
+  pos_ = end_ = 0;
+  atEnd_ = false;
+  skipLineFeed_ = at.skipLineFeed;
+  lostCode_ = false;
 }
 
 void SourceReader::close() {

@@ -43,6 +43,15 @@ inline constexpr int kOutOfMemoryStatus = 9;
 // run the same way as a failed file operation.
 [[noreturn]] void failOutOfMemory(std::string_view what);
 
+// Worker processes, which run parts of a pass beside the run's own process.
+// The fault-injection build has none: its operations are counted in one
+// process. A fatal stop in a worker ends it with kWorkerFailedStatus and
+// does nothing else (no message, no temporary removed): the run's own
+// process meets the fault again when it does the worker's part itself.
+bool workerProcessesAllowed();
+void becomeWorkerProcess();
+inline constexpr int kWorkerFailedStatus = 125;
+
 // What tells one file from another (device and inode), and a file from its
 // later self (size and time of the last change too).
 struct FileIdentity {
@@ -107,6 +116,8 @@ class OutputFile {
     buffer_[used_++] = static_cast<char>(b);
   }
   void writeZeros(size_t count);
+  // Appends the first size bytes of the open file fd (read from its start).
+  void append(int fd, int64_t size);
   void flush();
   void close();
   // Writes out the buffer without checking; used on the way out of a failed run.
@@ -177,6 +188,14 @@ class ByteFile {
   std::string name_;
 };
 
+// Where a reader stands between two lines: the file offset of the next
+// line, and whether a line feed there still ends the line before (it ended
+// in a carriage return).
+struct ReaderPlace {
+  int64_t offset = 0;
+  bool skipLineFeed = false;
+};
+
 // Reads a DOS text file line by line. CR LF, LF alone and CR alone each end a
 // line; character 26 ends the text; a line longer than 255 characters is cut
 // and the rest of it skipped. A UTF-8 byte order mark (EF BB BF) at the start
@@ -201,6 +220,11 @@ class SourceReader {
   // returns how many: readLine would have given each of them as one line.
   // The next readLine reads the line after them.
   size_t skipPlainLines();
+  // Where the next line starts; false at the end of the text.
+  bool place(ReaderPlace& at) const;
+  // Goes on from a place that place() gave for the same file in an earlier
+  // pass: the next readLine gives the line that stood there.
+  void startAt(const ReaderPlace& at);
   // True when the line last read lost part of its statement at the cut: a
   // character that is neither blank nor in the comment (LineCut).
   bool lostCode() const { return lostCode_; }
@@ -218,7 +242,8 @@ class SourceReader {
   size_t lineEndFrom(size_t from) const;
   int fd_ = -1;
   size_t pos_ = 0, end_ = 0;
-  int64_t left_ = -1;  // bytes the reader may still read; -1: no limit
+  int64_t left_ = -1;        // bytes the reader may still read; -1: no limit
+  int64_t bufferStart_ = 0;  // the file offset of buffer_[0]
   bool atEnd_ = false;
   bool skipLineFeed_ = false;
   bool lostCode_ = false;

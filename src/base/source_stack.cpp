@@ -18,6 +18,7 @@ bool SourceStack::openSource(std::string_view name, FileIdentity& noted, bool fi
   frame.conditionDepth = 0;
   used_ = 1;
   files_ = 1;
+  filesPushed_ = 0;
   top_ = &frame;
   currentFrame_ = nullptr;
   return true;
@@ -86,6 +87,7 @@ void SourceStack::pushFile(std::string_view name, int conditionDepth) {
   frame.macro = nullptr;
   ++used_;
   ++files_;
+  ++filesPushed_;
   top_ = &frame;
 }
 

@@ -104,6 +104,21 @@ class SourceStack {
     return currentFrame_->kind == FrameKind::file ? currentFrame_->reader.lostCode() : currentFrame_->lostCode;
   }
 
+  // Where the source's next line starts, when the source alone is open
+  // and its text goes on; false otherwise.
+  bool sourcePlace(ReaderPlace& at) const {
+    return used_ == 1 && top_->kind == FrameKind::file && top_->reader.place(at);
+  }
+  // Goes on reading the source, the only frame, from a place that
+  // sourcePlace gave in an earlier pass, after its first linesRead lines.
+  void startSourceAt(const ReaderPlace& at, int32_t linesRead) {
+    top_->reader.startAt(at);
+    top_->lineNumber = linesRead;
+  }
+
+  // Files pushed since the source was opened.
+  int32_t filesPushed() const { return filesPushed_; }
+
   // Files above the source, and macro expansions, on the stack.
   int includeDepth() const { return files_ > 0 ? files_ - 1 : 0; }
   int macroDepth() const { return used_ - files_; }
@@ -146,7 +161,8 @@ class SourceStack {
   bool readMacroLine(SourceFrame& frame, std::string_view& line);
   std::vector<std::unique_ptr<SourceFrame>> frames_;
   int used_ = 0;
-  int files_ = 0;                        // file frames among the used
+  int files_ = 0;  // file frames among the used
+  int32_t filesPushed_ = 0;
   SourceFrame* top_ = nullptr;           // frames_[used_ - 1]
   SourceFrame* currentFrame_ = nullptr;  // the frame that gave the line being processed
   SourceLocation where_;

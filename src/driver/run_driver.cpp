@@ -10,6 +10,7 @@
 #include "base/error_report.h"
 #include "base/file_identity.h"
 #include "base/messages.h"
+#include "driver/pass_chunks.h"
 #include "driver/statement_processing.h"
 #include "expr/expression_evaluator.h"
 #include "labels/label_table.h"
@@ -422,7 +423,10 @@ int runAssembler(int argc, const char* const* argv) {
     if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
     checkSourceUnchanged();
     // Pass 1 keeps a record of each line; pass 0 has counted them.
-    if (pass == 0) state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
+    if (pass == 0) {
+      state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
+      planChunks();
+    }
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
       createOutputs(OutputStage::romImage);

@@ -11,6 +11,7 @@
 #include "directives/conditional_assembly.h"
 #include "directives/macro_definition.h"
 #include "directives/macro_expansion.h"
+#include "driver/pass_chunks.h"
 #include "encoder/instruction_groups.h"
 #include "encoder/operation_table.h"
 #include "labels/label_definition.h"
@@ -304,8 +305,16 @@ PassStatus runPass() {
     return PassStatus::sourceUnreadable;
   noteFileRead(state.run.sourceName);
   state.pass.location = state.run.origin;
+  beginPassChunks();
   std::string_view line;
   for (;;) {
+    // Pass 1 notes where a chunk of pass 2 starts; pass 2 ends its chunk.
+    if (state.pass.lineCount == state.pass.chunkLine) [[unlikely]] {
+      if (state.pass.number == 1)
+        noteChunkStart();
+      else if (endChunk())
+        break;
+    }
     // Pass 0 reads only the lines that its filter may take; the others are
     // counted (inside a body it reads every line, for its end).
     if (state.pass.number == 0 && !state.pass.readingBody)
@@ -319,6 +328,7 @@ PassStatus runPass() {
     if (input.where().macroLine == 0) ++state.pass.lineCount;
     processSourceLine(line, input.lostCode());
   }
+  endPassChunks();
   return PassStatus::completed;
 }
 

@@ -15,8 +15,15 @@ void reportWithLabel(const char* message) { reportError(message, state.line.labe
 
 // Pass 2 confirms an entry. When an expression of pass 2 read the entry
 // before this point and the value now moves, code already encoded with the
-// old value is wrong: say so.
-void confirm(LabelEntry& entry, int32_t value) {
+// old value is wrong: say so. The pass counts what it confirmed (a chunk of
+// pass 2 checks it against the entries pass 1 entered in the same lines).
+void confirm(int32_t index, int32_t value) {
+  LabelEntry& entry = labelAt(index);
+  PassState& pass = state.pass;
+  ++pass.confirmations;
+  if (index < pass.firstConfirmed) pass.firstConfirmed = index;
+  if (index > pass.lastConfirmed) pass.lastConfirmed = index;
+  if (entry.value != value) pass.confirmedValueMoved = true;
   bool moved = entry.readBeforeConfirmed && entry.value != value;
   entry.value = value;
   entry.state = kLabelConfirmed;
@@ -81,7 +88,7 @@ void defineLabel() {
   int32_t index = findDefinition(key);
   if (!local) noteScope(index);
   if (index >= 0 && labelAt(index).state == kLabelDefined)
-    confirm(labelAt(index), state.pass.location);
+    confirm(index, state.pass.location);
   else
     reportWithLabel(msg::kDuplicateLabel);
 }
@@ -100,7 +107,7 @@ void defineEquate(const DirectiveWord&) {
   }
   int32_t index = findDefinition(key);
   if (index >= 0 && (labelAt(index).state == kLabelDefined || labelAt(index).state == kLabelProvisional))
-    confirm(labelAt(index), value);
+    confirm(index, value);
   else
     reportWithLabel(msg::kDuplicateLabel);
 }
