@@ -42,6 +42,9 @@ struct LineRecord {
   FieldSpans spans;
   uint32_t check;    // the source line's number and length; 0: no record
   int32_t size = 0;  // the bytes its statement occupied in pass 1
+  // The label table's hash of the first name in the operand (0: none), so
+  // that pass 2 fetches its entry into the cache some lines before.
+  uint32_t nameHash = 0;
 };
 
 // A label that the command line defines (--define=NAME=VALUE): its name and

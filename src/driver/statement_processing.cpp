@@ -16,6 +16,7 @@
 #include "encoder/operation_table.h"
 #include "labels/label_definition.h"
 #include "labels/label_reads.h"
+#include "labels/label_table.h"
 #include "output/listing_output.h"
 #include "text/directive_words.h"
 #include "text/header_word_filter.h"
@@ -70,6 +71,23 @@ uint32_t recordCheck(std::string_view line) {
   return 0;
 }
 
+// The label table's hash of the first name in an operand key: past the
+// numbers before it ($hex, %binary, decimal), the run of name characters
+// from its first letter or "_" (0 when there is none). A hint only.
+uint32_t firstNameHash(std::string_view key) {
+  size_t i = 0, n = key.size();
+  while (i < n) {
+    char c = key[i];
+    if (isNameStartChar(c)) break;
+    ++i;
+    if (c == '$' || c == '%' || isDecimalDigit(c))
+      while (i < n && (isNameStartChar(key[i]) || isDecimalDigit(key[i]))) ++i;
+  }
+  size_t end = i;
+  while (end < n && (isNameStartChar(key[end]) || isDecimalDigit(key[end]) || key[end] == '.')) ++end;
+  return end > i ? labelHashOf(key.substr(i, end - i)) : 0;
+}
+
 // Pass 1: splits the line and keeps its record at its place in reading order.
 void readAndRecordFields(std::string_view line) {
   FieldSpans spans;
@@ -81,20 +99,29 @@ void readAndRecordFields(std::string_view line) {
   std::vector<LineRecord>& records = state.run.lineRecords;
   uint32_t check = spans.valid() ? recordCheck(line) : 0;
   if (check == 0) spans.invalidate();
-  LineRecord record{spans, check};
+  LineRecord record{spans, check, 0, firstNameHash(state.line.operandKey.view())};
   if (index < records.size())
     records[index] = record;
   else if (index == records.size())
     records.push_back(record);
 }
 
+// Pass 2 reads a line's first name some lines after it fetched the name's
+// slot into the cache, and half as many after it fetched its entry.
+constexpr size_t kSlotFetchAhead = 16, kEntryFetchAhead = 8;
+
 // Pass 2: puts the line into its fields from pass 1's record when that
 // record is of this very line; false when the line must be split again.
 bool fieldsFromRecord(std::string_view line) {
   if (state.pass.lineCount <= 0) return false;
   size_t index = static_cast<size_t>(state.pass.lineCount - 1);
-  if (index >= state.run.lineRecords.size()) return false;
-  const LineRecord& record = state.run.lineRecords[index];
+  const std::vector<LineRecord>& records = state.run.lineRecords;
+  if (index >= records.size()) return false;
+  if (index + kSlotFetchAhead < records.size()) {
+    prefetchLabelSlot(records[index + kSlotFetchAhead].nameHash);
+    prefetchLabelEntry(records[index + kEntryFetchAhead].nameHash);
+  }
+  const LineRecord& record = records[index];
   uint32_t check = recordCheck(line);
   if (check == 0 || !record.spans.valid() || record.check != check) return false;
   Text* fields[4] = {&state.line.labelField, &state.line.operationField, &state.line.operandField,

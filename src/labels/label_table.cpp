@@ -381,3 +381,22 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
 }
 
 LabelEntry& labelAt(int32_t index) { return entries[static_cast<size_t>(index)]; }
+
+uint32_t labelHashOf(std::string_view upperName) {
+  if (upperName.empty() || upperName.size() > static_cast<size_t>(kInline)) return 0;
+  NameWords k{};
+  std::memcpy(k.w, upperName.data(), upperName.size());
+  return hashShortName(k, static_cast<int>(upperName.size()));
+}
+
+void prefetchLabelSlot(uint32_t hash) {
+  if (hash != 0 && !slots.empty()) __builtin_prefetch(&slots[hash & slotMask]);
+}
+
+void prefetchLabelEntry(uint32_t hash) {
+  if (hash == 0 || slots.empty()) return;
+  uint32_t v = slots[hash & slotMask];
+  if (v == kEmptySlot || (v & tagMask) != (hash & tagMask)) return;
+  size_t i = v & static_cast<uint32_t>(slotMask);
+  if (i < entries.size()) __builtin_prefetch(&entries[i]);
+}

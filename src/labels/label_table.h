@@ -50,3 +50,11 @@ int32_t findOrAddLabel(std::string_view name, int32_t value, uint8_t state, bool
 // findLabel finds, and is had without a search.
 int32_t findLabelAt(std::string_view name, int32_t expected);
 LabelEntry& labelAt(int32_t index);
+
+// Hints for a lookup to come, which change no result: the hash that
+// findLabel takes for this name, given upper case (0 for a name longer
+// than an entry holds, which has no hint); the fetch of its first slot into
+// the cache, and once that is there, of the entry it leads to.
+uint32_t labelHashOf(std::string_view upperName);
+void prefetchLabelSlot(uint32_t hash);
+void prefetchLabelEntry(uint32_t hash);
