@@ -12,6 +12,7 @@
 #include "base/debug_record.h"
 #include "base/file_io.h"
 #include "base/run_file.h"
+#include "base/shared_memory.h"
 #include "base/source_stack.h"
 #include "text/line_splitter.h"
 #include "text/text.h"
@@ -43,9 +44,19 @@ struct LineRecord {
   uint32_t check;    // the source line's number and length; 0: no record
   int32_t size = 0;  // the bytes its statement occupied in pass 1
   // The label table's hash of the first name in the operand (0: none), so
-  // that pass 2 fetches its entry into the cache some lines before.
+  // that a pass fetches its entry into the cache some lines before.
   uint32_t nameHash = 0;
 };
+// What tells a record's line: its number in the source and its length; 0
+// for a line whose record cannot tell it.
+inline uint32_t lineRecordCheck(int32_t line, size_t length) {
+  constexpr int32_t kNumbered = 1 << 23;
+  if (line <= 0 || line >= kNumbered || length > 0xFF) return 0;
+  return static_cast<uint32_t>(line) << 8 | static_cast<uint32_t>(length);
+}
+// One for each line pass 0 counted, in memory that a worker splitting the
+// lines ahead of pass 1 writes into.
+using LineRecords = std::vector<LineRecord, SharedAllocator<LineRecord>>;
 
 // A label that the command line defines (--define=NAME=VALUE): its name and
 // the text of its value, evaluated once before pass 0.
@@ -118,7 +129,7 @@ struct RunState {
   // The value of the back label "-": the last one defined, in this pass or
   // the one before.
   int32_t backLabel = 0;
-  std::vector<LineRecord> lineRecords;  // pass 1's record of each line it read
+  LineRecords lineRecords;  // pass 1's record of each line it read
   // The size pass 1 gave each line read from a macro expansion, in order.
   std::vector<int32_t> expansionSizes;
   // The forward label "+": pass 1's location of each "+" line, in order.

@@ -17,6 +17,7 @@
 
 #include "base/assembler_state.h"
 #include "base/file_io.h"
+#include "driver/split_ahead.h"
 #include "labels/label_table.h"
 
 namespace {
@@ -316,6 +317,7 @@ void planChunks() {
 void beginPassChunks() {
   if (state.run.chunksPlanned < 2) return;
   if (state.pass.number == 1) {
+    startSplitAhead();
     ChunkStart at;
     state.run.chunkStarts.clear();
     if (!takeChunkState(at)) return;
@@ -361,6 +363,7 @@ bool endChunk() {
 
 void endPassChunks() {
   if (chunks.inWorker) handOver();
+  stopSplitAhead();
   if (chunks.count == 0) return;
   (void)waitForWorkers(true);
   closeChunkFiles();

@@ -424,7 +424,7 @@ int runAssembler(int argc, const char* const* argv) {
     checkSourceUnchanged();
     // Pass 1 keeps a record of each line; pass 0 has counted them.
     if (pass == 0) {
-      state.run.lineRecords.reserve(static_cast<size_t>(state.pass.lineCount));
+      state.run.lineRecords.resize(static_cast<size_t>(state.pass.lineCount));
       planChunks();
     }
     if (pass == 2) {

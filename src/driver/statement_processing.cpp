@@ -12,6 +12,7 @@
 #include "directives/macro_definition.h"
 #include "directives/macro_expansion.h"
 #include "driver/pass_chunks.h"
+#include "driver/split_ahead.h"
 #include "encoder/instruction_groups.h"
 #include "encoder/operation_table.h"
 #include "labels/label_definition.h"
@@ -64,28 +65,8 @@ namespace {
 // of included files, which may change between passes, keep no record: they
 // are split again. 0 for a line that keeps none.
 uint32_t recordCheck(std::string_view line) {
-  constexpr int32_t kNumbered = 1 << 23;
   const SourceLocation& where = state.pass.input.where();
-  if (where.depth == 0 && where.line > 0 && where.line < kNumbered && line.size() <= 0xFF)
-    return static_cast<uint32_t>(where.line) << 8 | static_cast<uint32_t>(line.size());
-  return 0;
-}
-
-// The label table's hash of the first name in an operand key: past the
-// numbers before it ($hex, %binary, decimal), the run of name characters
-// from its first letter or "_" (0 when there is none). A hint only.
-uint32_t firstNameHash(std::string_view key) {
-  size_t i = 0, n = key.size();
-  while (i < n) {
-    char c = key[i];
-    if (isNameStartChar(c)) break;
-    ++i;
-    if (c == '$' || c == '%' || isDecimalDigit(c))
-      while (i < n && (isNameStartChar(key[i]) || isDecimalDigit(key[i]))) ++i;
-  }
-  size_t end = i;
-  while (end < n && (isNameStartChar(key[end]) || isDecimalDigit(key[end]) || key[end] == '.')) ++end;
-  return end > i ? labelHashOf(key.substr(i, end - i)) : 0;
+  return where.depth == 0 ? lineRecordCheck(where.line, line.size()) : 0;
 }
 
 // Pass 1: splits the line and keeps its record at its place in reading order.
@@ -96,10 +77,10 @@ void readAndRecordFields(std::string_view line) {
   buildKeys();
   if (state.pass.lineCount <= 0) return;
   size_t index = static_cast<size_t>(state.pass.lineCount - 1);
-  std::vector<LineRecord>& records = state.run.lineRecords;
+  LineRecords& records = state.run.lineRecords;
   uint32_t check = spans.valid() ? recordCheck(line) : 0;
   if (check == 0) spans.invalidate();
-  LineRecord record{spans, check, 0, firstNameHash(state.line.operandKey.view())};
+  LineRecord record{spans, check, 0, operandNameHash(state.line.operandKey.view())};
   if (index < records.size())
     records[index] = record;
   else if (index == records.size())
@@ -115,7 +96,7 @@ constexpr size_t kSlotFetchAhead = 16, kEntryFetchAhead = 8;
 bool fieldsFromRecord(std::string_view line) {
   if (state.pass.lineCount <= 0) return false;
   size_t index = static_cast<size_t>(state.pass.lineCount - 1);
-  const std::vector<LineRecord>& records = state.run.lineRecords;
+  const LineRecords& records = state.run.lineRecords;
   if (index >= records.size()) return false;
   if (index + kSlotFetchAhead < records.size()) {
     prefetchLabelSlot(records[index + kSlotFetchAhead].nameHash);
@@ -169,7 +150,7 @@ inline void compareLineSize() {
     return;
   }
   size_t index = static_cast<size_t>(state.pass.lineCount) - 1;
-  std::vector<LineRecord>& records = state.run.lineRecords;
+  LineRecords& records = state.run.lineRecords;
   if (state.pass.lineCount > 0 && index < records.size()) keepOrCompareSize(records[index].size);
 }
 
@@ -271,10 +252,13 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
   state.line = {};
   state.line.asRead = line;
   const bool fromFile = state.pass.input.where().macroLine == 0;
-  if (state.pass.number == 1 && fromFile)
-    readAndRecordFields(line);
-  else if (!fromFile || !fieldsFromRecord(line))
+  if (state.pass.number == 1 && fromFile) {
+    // The worker splitting ahead may have made the line's record.
+    if (!splitAheadReady(static_cast<size_t>(state.pass.lineCount) - 1) || !fieldsFromRecord(line))
+      readAndRecordFields(line);
+  } else if (!fromFile || !fieldsFromRecord(line)) {
     splitIntoFields(line);
+  }
   if (lostAtCut) state.line.cut = true;
 
   // In this order: a body being read takes the line; the conditional words
