@@ -104,7 +104,9 @@ PGO_BUILD ?= $(BUILD)-pgo
 PGO_LINES ?= 100000
 pgo_configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DQUORBEL_TESTS=OFF -DQUORBEL_FAULT_INJECTION=OFF \
   -DQUORBEL_PGO=$(2) -DQUORBEL_PGO_DIR=$(abspath $(PGO_BUILD))/profile $(CMAKE_ARGS) >/dev/null
-PGO_TRAIN = cd $(PGO_BUILD)/training && ../instrumented/quorbel
+# Trained in one process: workers end without writing their profile, so
+# pass 2 in chunks would leave most of it out.
+PGO_TRAIN = cd $(PGO_BUILD)/training && QUORBEL_CHUNK_LINES=2147483647 ../instrumented/quorbel
 
 release-pgo:
 	$(call pgo_configure,$(PGO_BUILD)/instrumented,generate)

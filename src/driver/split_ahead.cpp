@@ -15,6 +15,7 @@
 #include "base/file_io.h"
 #include "labels/label_table.h"
 #include "text/line_splitter.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ SplitAhead ahead;
   LineRecords& records = state.run.lineRecords;
   SourceReader reader;
   if (!reader.open(state.run.sourceName, &state.run.sourceIdentity)) ::_exit(kWorkerFailedStatus);
-  Text label, operation, operand, comment;
+  Text label, operation, operand, comment, operandKey;
   std::string_view line;
   int64_t lines = 0;
   while (reader.readLine(line) && static_cast<size_t>(lines) < records.size()) {
@@ -55,7 +56,8 @@ SplitAhead ahead;
     uint32_t check = spans.valid() ? lineRecordCheck(static_cast<int32_t>(lines), line.size()) : 0;
     if (check != 0) {
       record.spans = spans;
-      record.nameHash = operandNameHash(operand.view());
+      upperCaseText(operandKey, operand);
+      record.nameHash = operandNameHash(operandKey.view());
       record.check = check;
     }
     if (lines % kPublishEvery == 0) {

@@ -252,12 +252,16 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
   state.line = {};
   state.line.asRead = line;
   const bool fromFile = state.pass.input.where().macroLine == 0;
-  if (state.pass.number == 1 && fromFile) {
-    // The worker splitting ahead may have made the line's record.
-    if (!splitAheadReady(static_cast<size_t>(state.pass.lineCount) - 1) || !fieldsFromRecord(line))
+  // Pass 2 takes the fields from pass 1's record of the line, and pass 1
+  // from the record the worker splitting ahead made, if it did.
+  const bool recorded =
+      fromFile && (state.pass.number == 2 ||
+                   (state.pass.number == 1 && splitAheadReady(static_cast<size_t>(state.pass.lineCount) - 1)));
+  if (!recorded || !fieldsFromRecord(line)) {
+    if (state.pass.number == 1 && fromFile)
       readAndRecordFields(line);
-  } else if (!fromFile || !fieldsFromRecord(line)) {
-    splitIntoFields(line);
+    else
+      splitIntoFields(line);
   }
   if (lostAtCut) state.line.cut = true;
 

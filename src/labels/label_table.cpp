@@ -382,11 +382,11 @@ void addLabel(std::string_view name, int32_t value, uint8_t labelState) {
 
 LabelEntry& labelAt(int32_t index) { return entries[static_cast<size_t>(index)]; }
 
-uint32_t labelHashOf(std::string_view name) {
-  if (name.empty() || name.size() > static_cast<size_t>(kInline)) return 0;
-  ShortKey key;
-  makeShortKey(name, key);
-  return key.hash;
+uint32_t labelHashOf(std::string_view upperName) {
+  if (upperName.empty() || upperName.size() > static_cast<size_t>(kInline)) return 0;
+  NameWords k{};
+  std::memcpy(k.w, upperName.data(), upperName.size());
+  return hashShortName(k, static_cast<int>(upperName.size()));
 }
 
 uint32_t operandNameHash(std::string_view operand) {

@@ -52,11 +52,11 @@ int32_t findLabelAt(std::string_view name, int32_t expected);
 LabelEntry& labelAt(int32_t index);
 
 // Hints for a lookup to come, which change no result: the hash that
-// findLabel takes for this name, in any case (0 for a name longer than an
-// entry holds, which has no hint); the fetch of its first slot into
+// findLabel takes for this name, given upper case (0 for a name longer
+// than an entry holds, which has no hint); the fetch of its first slot into
 // the cache, and once that is there, of the entry it leads to.
-uint32_t labelHashOf(std::string_view name);
-// The same for the first name in an operand: past the numbers before it
+uint32_t labelHashOf(std::string_view upperName);
+// The same for the first name in an operand key (upper case): past the numbers before it
 // ($hex, %binary, decimal), the run of name characters from its first
 // letter or "_" (0 when there is none).
 uint32_t operandNameHash(std::string_view operand);
