@@ -68,14 +68,15 @@ struct DefinedLabel {
 enum class RegisterWidth : uint8_t { bits8, bits16, unknown };
 
 // What pass 2 carries from one line to the next, taken where a chunk of it
-// may start: the source's place and lines read, the location, the register
+// may start: the source's place and the lines read, the location, the register
 // widths, the scope of local labels, the "+" and "-" labels passed and the
 // label entries entered so far. Pass 1 takes one where each chunk starts;
 // a chunk of pass 2 begins from it and takes one where it ends, which must
 // be the next chunk's start.
 struct ChunkStart {
   ReaderPlace place;
-  int32_t lineCount = 0;
+  int32_t sourceLines = 0;  // lines read from the source itself
+  int32_t lineCount = 0;    // lines read from files, the included ones too
   int32_t location = 0;
   RegisterWidth accumulatorWidth = RegisterWidth::bits8, indexWidth = RegisterWidth::bits8;
   int32_t scopeLabel = -1;

@@ -104,9 +104,10 @@ class SourceStack {
     return currentFrame_->kind == FrameKind::file ? currentFrame_->reader.lostCode() : currentFrame_->lostCode;
   }
 
-  // Where the source's next line starts, when the source alone is open
-  // and its text goes on; false otherwise.
-  bool sourcePlace(ReaderPlace& at) const {
+  // Where the source's next line starts, and the lines read from it so far,
+  // when the source alone is open and its text goes on; false otherwise.
+  bool sourcePlace(ReaderPlace& at, int32_t& linesRead) const {
+    linesRead = used_ == 1 ? top_->lineNumber : 0;
     return used_ == 1 && top_->kind == FrameKind::file && top_->reader.place(at);
   }
   // Goes on reading the source, the only frame, from a place that

@@ -80,7 +80,7 @@ int32_t chunkLinesWanted() {
 // source is not the only frame or its text has ended.
 bool takeChunkState(ChunkStart& at) {
   const PassState& pass = state.pass;
-  if (!pass.input.sourcePlace(at.place)) return false;
+  if (!pass.input.sourcePlace(at.place, at.sourceLines)) return false;
   at.lineCount = pass.lineCount;
   at.location = pass.location;
   at.accumulatorWidth = pass.accumulatorWidth;
@@ -96,7 +96,7 @@ bool takeChunkState(ChunkStart& at) {
 // entries pass 2 does not enter: the confirmations tell them).
 bool continuesInto(const ChunkStart& end, const ChunkStart& next) {
   return end.place.offset == next.place.offset && end.place.skipLineFeed == next.place.skipLineFeed &&
-         end.lineCount == next.lineCount && end.location == next.location &&
+         end.sourceLines == next.sourceLines && end.lineCount == next.lineCount && end.location == next.location &&
          end.accumulatorWidth == next.accumulatorWidth && end.indexWidth == next.indexWidth &&
          end.scopeLabel == next.scopeLabel && end.forwardLabelsPassed == next.forwardLabelsPassed &&
          end.backLabel == next.backLabel;
@@ -202,7 +202,7 @@ void becomeWorker(int k) {
   SourceStack& input = state.pass.input;
   input.pop();
   if (!input.openSource(state.run.sourceName, state.run.sourceIdentity, false)) ::_exit(kWorkerFailedStatus);
-  input.startSourceAt(at.place, at.lineCount);
+  input.startSourceAt(at.place, at.sourceLines);
   PassState& pass = state.pass;
   pass.lineCount = at.lineCount;
   pass.location = at.location;
@@ -330,7 +330,7 @@ void beginPassChunks() {
 
 void noteChunkStart() {
   PassState& pass = state.pass;
-  if (pass.input.filesPushed() > 0 || !pass.macros.empty() || pass.readingBody || pass.expansions > 0) {
+  if (!pass.macros.empty() || pass.readingBody || pass.expansions > 0) {
     pass.chunkLine = -1;
     return;
   }

@@ -18,9 +18,10 @@ void planChunks();
 // start, pass 2 starts the workers.
 void beginPassChunks();
 // Pass 1 after state.pass.chunkLine lines: notes the next chunk's start
-// when the source alone is open there, no IF is open and no MACRO or INCLUDE
-// has been met in the pass (after one, the rest is the last chunk); on an
-// open IF it tries the next line.
+// when the source alone is open there (no included file is being read),
+// no IF is open and no MACRO has been met in the pass (after one, the rest
+// is the last chunk: a chunk begins with no macro defined); otherwise it
+// tries the next line.
 void noteChunkStart();
 // Pass 2 after state.pass.chunkLine lines: a worker hands its chunk over
 // and ends; the run's process takes the workers' chunks and returns true

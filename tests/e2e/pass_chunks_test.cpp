@@ -587,6 +587,35 @@ TEST_F(PassChunks, ConditionsMacrosIncludeAndBin) {
   });
 }
 
+// A source that includes files between its own lines, without macros: its
+// chunks start on the source's lines only, and each reads the files its
+// lines include.
+TEST_F(PassChunks, IncludedFilesBetweenTheSourcesLines) {
+  std::vector<std::string> main = {"        ORG $8000", "start   SEI", "        JSR init", "        BRA later"};
+  for (int i = 0; i < 20; ++i) main.push_back("        LDA tbl+" + std::to_string(i) + ",X");
+  main.push_back("        INCLUDE init.inc");
+  for (int i = 0; i < 20; ++i) main.push_back("l" + std::to_string(i) + "      JSR sub" + std::to_string(i % 3));
+  main.push_back("        INCLUDE \"sub dir/subs.inc\"");
+  main.push_back("later   JMP start");
+  main.push_back("        INCLUDE missing.inc");
+  for (int i = 0; i < 20; ++i) main.push_back("        DW l" + std::to_string(19 - i) + ",sub2,tbl");
+  main.push_back("        INCLUDE init.inc");
+  main.push_back("tbl     DCB 1,2,3,4");
+  const Files inputs = {
+      {"init.inc", "init    REP #$30\r\n        LDX #$1FFF\r\n        TXS\r\n        RTS\r\n"},
+      {"sub dir/subs.inc", "sub0    LDA #1\rsub1    LDA.W later\rsub2    BIN tiles.bin\r        RTS\r        FOO\r"},
+      {"sub dir/tiles.bin", binary(300)},
+  };
+  Files crlf = inputs, lf = inputs;
+  crlf["prog.asm"] = joined(main, "\r\n");
+  lf["prog.asm"] = joined(main, "\n");
+  const std::vector<std::string> shows = {"Error reading include file missing.inc", "Duplicate label init"};
+  expectAll({
+      {"CR LF, listing and labels", crlf, {"-l$", "prog.asm"}, 1, shows},
+      {"LF, editor messages and dependencies", lf, {"-e", "--deps=deps.d", "prog.asm"}, 1, {"prog.asm:"}},
+  });
+}
+
 TEST_F(PassChunks, SymbolFileChecksumAndDependencies) {
   Files generated = {{"prog.asm", joined(generatedProgram(), "\r\n")}};
   Files conditions = {{"font.bin", binary(944)}, {"big.bin", binary(40000)}, {"prog.asm", conditionsProgram()}};
