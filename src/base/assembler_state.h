@@ -227,10 +227,18 @@ struct PassState {
   // start; pass 2: those after which the chunk being run ends (-1: none).
   int32_t chunkLine = -1;
   // Pass 2: what the chunk being run checks of itself. The entries it
-  // confirmed (how many, the first and the last), and whether one of them
-  // took another value than pass 1 gave it.
+  // confirmed (how many, the first and the last).
   int32_t confirmations = 0, firstConfirmed = INT32_MAX, lastConfirmed = -1;
+  // The entries confirmed with another value than pass 1 gave them: the
+  // first kMovedKept with their new values (confirmedValueMoved: more).
+  static constexpr int kMovedKept = 16;
+  int32_t movedEntries[kMovedKept] = {}, movedValues[kMovedKept] = {};
+  int32_t movedCount = 0;
   bool confirmedValueMoved = false;
+  // A bit for each label entry whose value the chunk read (none: the pass
+  // does not run in chunks), so that a value that moved is known to have
+  // been read in its own chunk only.
+  uint64_t* labelsRead = nullptr;
   // The frames the pass reads its lines from; where() tells the line being
   // processed and its number.
   SourceStack input;

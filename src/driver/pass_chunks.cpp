@@ -39,6 +39,9 @@ struct ChunkEnd {
   // values pass 1 gave them, changed no statement's size, and found no file
   // that pass 1 had not found.
   bool consistent;
+  // The entries it confirmed with another value, and those values.
+  int32_t movedCount;
+  int32_t movedEntries[PassState::kMovedKept], movedValues[PassState::kMovedKept];
   int32_t errorCount, warningCount;
   int64_t objectBytes;
   int64_t outputBytes[kChunkOutputCount];
@@ -57,6 +60,10 @@ struct PassChunks {
   bool inWorker = false;
   Worker workers[kMostChunks];
   ChunkEnd* ends = nullptr;  // count entries, shared with the workers
+  // For each chunk, a bit for each label entry whose value it read
+  // (readWords words a chunk), shared with the workers.
+  uint64_t* readBits = nullptr;
+  size_t readWords = 0;
   // The sizes of the run's lists of files and the object's bytes when the
   // chunks began.
   size_t runFiles = 0, dependencies = 0, binaryFiles = 0;
@@ -125,6 +132,10 @@ void closeChunkFiles() {
       }
   if (chunks.ends != nullptr) (void)::munmap(chunks.ends, sizeof(ChunkEnd) * static_cast<size_t>(chunks.count));
   chunks.ends = nullptr;
+  if (chunks.readBits != nullptr)
+    (void)::munmap(chunks.readBits, sizeof(uint64_t) * chunks.readWords * static_cast<size_t>(chunks.count));
+  chunks.readBits = nullptr;
+  state.pass.labelsRead = nullptr;
   chunks.count = 0;
 }
 
@@ -174,6 +185,11 @@ bool waitForWorkers(bool kill) {
     end.end.backLabel = state.run.backLabel;
   }
   end.consistent = chunkConsistent();
+  end.movedCount = state.pass.movedCount;
+  for (int32_t i = 0; i < state.pass.movedCount; ++i) {
+    end.movedEntries[i] = state.pass.movedEntries[i];
+    end.movedValues[i] = state.pass.movedValues[i];
+  }
   end.errorCount = state.pass.errorCount;
   end.warningCount = state.pass.warningCount;
   end.objectBytes = state.run.objectBytes - chunks.objectBytes;
@@ -211,6 +227,7 @@ void becomeWorker(int k) {
   pass.scopeLabel = at.scopeLabel;
   pass.forwardLabelsPassed = at.forwardLabelsPassed;
   pass.nextDefinition = at.labelCount;
+  pass.labelsRead = chunks.readBits + chunks.readWords * static_cast<size_t>(k);
   state.run.backLabel = at.backLabel;
   for (int32_t i = 0; i < at.labelCount; ++i) {
     LabelEntry& entry = labelAt(i);
@@ -248,8 +265,30 @@ void takeWorkersChunks() {
     entry.state = kLabelConfirmed;
     entry.readBeforeConfirmed = false;
   }
+  for (int k = 1; k < chunks.count; ++k) {
+    const ChunkEnd& end = chunks.ends[k];
+    for (int32_t i = 0; i < end.movedCount; ++i) labelAt(end.movedEntries[i]).value = end.movedValues[i];
+  }
   // The last worker read the source to its end.
   pass.input.pop();
+}
+
+// A label whose value moved in pass 2 stands in the other chunks with the
+// value pass 1 gave it: the chunks are taken only when none of the others
+// read it.
+bool movedValuesReadWhereConfirmed() {
+  auto readIn = [](int chunk, int32_t entry) {
+    const uint64_t* bits = chunks.readBits + chunks.readWords * static_cast<size_t>(chunk);
+    return (bits[entry >> 6] >> (entry & 63) & 1) != 0;
+  };
+  for (int c = 0; c < chunks.count; ++c) {
+    const int32_t count = c == 0 ? state.pass.movedCount : chunks.ends[c].movedCount;
+    const int32_t* moved = c == 0 ? state.pass.movedEntries : chunks.ends[c].movedEntries;
+    for (int32_t i = 0; i < count; ++i)
+      for (int j = 0; j < chunks.count; ++j)
+        if (j != c && readIn(j, moved[i])) return false;
+  }
+  return true;
 }
 
 void startWorkers() {
@@ -262,6 +301,14 @@ void startWorkers() {
   chunks = PassChunks{};
   chunks.count = count;
   chunks.ends = static_cast<ChunkEnd*>(shared);
+  chunks.readWords = static_cast<size_t>(state.run.labelCount) / 64 + 1;
+  void* bits = ::mmap(nullptr, sizeof(uint64_t) * chunks.readWords * static_cast<size_t>(count), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (bits == MAP_FAILED) {
+    closeChunkFiles();
+    return;
+  }
+  chunks.readBits = static_cast<uint64_t*>(bits);
   for (int k = 0; k < count; ++k) std::fill(std::begin(chunks.workers[k].files), std::end(chunks.workers[k].files), -1);
   for (int k = 1; k < count; ++k) {
     chunks.ends[k] = ChunkEnd{};
@@ -296,6 +343,7 @@ void startWorkers() {
     chunks.workers[k].pid = pid;
   }
   state.pass.chunkLine = starts[1].lineCount;
+  state.pass.labelsRead = chunks.readBits;
 }
 
 }  // namespace
@@ -356,6 +404,7 @@ bool endChunk() {
     const ChunkEnd& end = chunks.ends[k];
     taken = end.consistent && (k + 1 == chunks.count || continuesInto(end.end, starts[static_cast<size_t>(k) + 1]));
   }
+  taken = taken && movedValuesReadWhereConfirmed();
   if (taken) takeWorkersChunks();
   closeChunkFiles();
   return taken;

@@ -56,6 +56,7 @@ int32_t labelValue(std::string_view name) {
   if (state.pass.number == 1) noteLabelRead(name);
   name = scopedName(name);
   int32_t index = findLabel(name);
+  if (state.pass.labelsRead != nullptr && index >= 0) state.pass.labelsRead[index >> 6] |= uint64_t{1} << (index & 63);
   if (state.line.conditionReads.watching) [[unlikely]] {
     noteConditionRead(index);
     if (index >= 0) return labelAt(index).value;  // a value not used when read too early

@@ -23,7 +23,14 @@ void confirm(int32_t index, int32_t value) {
   ++pass.confirmations;
   if (index < pass.firstConfirmed) pass.firstConfirmed = index;
   if (index > pass.lastConfirmed) pass.lastConfirmed = index;
-  if (entry.value != value) pass.confirmedValueMoved = true;
+  if (entry.value != value) {
+    if (pass.movedCount < PassState::kMovedKept) {
+      pass.movedEntries[pass.movedCount] = index;
+      pass.movedValues[pass.movedCount++] = value;
+    } else {
+      pass.confirmedValueMoved = true;
+    }
+  }
   bool moved = entry.readBeforeConfirmed && entry.value != value;
   entry.value = value;
   entry.state = kLabelConfirmed;
