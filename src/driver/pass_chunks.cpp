@@ -35,9 +35,9 @@ constexpr size_t kChunkOutputCount = std::size(kChunkOutputs);
 struct ChunkEnd {
   bool handedOver;
   ChunkStart end;  // the state the chunk ended in
-  // The chunk confirmed the labels pass 1 entered in its lines, with the
-  // values pass 1 gave them, changed no statement's size, and found no file
-  // that pass 1 had not found.
+  // The chunk confirmed exactly the labels pass 1 entered in its lines (at
+  // most kMovedKept of them with another value than pass 1's), changed no
+  // statement's size, and found no file that pass 1 had not found.
   bool consistent;
   // The entries it confirmed with another value, and those values.
   int32_t movedCount;
@@ -84,10 +84,9 @@ int32_t chunkLinesWanted() {
 }
 
 // The state that pass 2 carries from line to line, here; false when the
-// source is not the only frame or its text has ended.
+// source is not the only frame or its text has ended (no place).
 bool takeChunkState(ChunkStart& at) {
   const PassState& pass = state.pass;
-  if (!pass.input.sourcePlace(at.place, at.sourceLines)) return false;
   at.lineCount = pass.lineCount;
   at.location = pass.location;
   at.accumulatorWidth = pass.accumulatorWidth;
@@ -96,7 +95,19 @@ bool takeChunkState(ChunkStart& at) {
   at.forwardLabelsPassed = pass.forwardLabelsPassed;
   at.backLabel = state.run.backLabel;
   at.labelCount = state.run.labelCount;
-  return true;
+  return pass.input.sourcePlace(at.place, at.sourceLines);
+}
+
+// The pass goes on from that state (the source's place apart).
+void resumeChunkState(const ChunkStart& at) {
+  PassState& pass = state.pass;
+  pass.lineCount = at.lineCount;
+  pass.location = at.location;
+  pass.accumulatorWidth = at.accumulatorWidth;
+  pass.indexWidth = at.indexWidth;
+  pass.scopeLabel = at.scopeLabel;
+  pass.forwardLabelsPassed = at.forwardLabelsPassed;
+  state.run.backLabel = at.backLabel;
 }
 
 // A chunk that ended here hands over to one that begins at next (the label
@@ -174,16 +185,8 @@ bool waitForWorkers(bool kill) {
     if (::fstat(fd, &st) != 0) ::_exit(kWorkerFailedStatus);
     end.outputBytes[i] = static_cast<int64_t>(st.st_size);
   }
-  if (!takeChunkState(end.end)) {
-    end.end = {};
-    end.end.lineCount = state.pass.lineCount;
-    end.end.location = state.pass.location;
-    end.end.accumulatorWidth = state.pass.accumulatorWidth;
-    end.end.indexWidth = state.pass.indexWidth;
-    end.end.scopeLabel = state.pass.scopeLabel;
-    end.end.forwardLabelsPassed = state.pass.forwardLabelsPassed;
-    end.end.backLabel = state.run.backLabel;
-  }
+  // The last chunk ends with the source: it has no place.
+  (void)takeChunkState(end.end);
   end.consistent = chunkConsistent();
   end.movedCount = state.pass.movedCount;
   for (int32_t i = 0; i < state.pass.movedCount; ++i) {
@@ -219,16 +222,10 @@ void becomeWorker(int k) {
   input.pop();
   if (!input.openSource(state.run.sourceName, state.run.sourceIdentity, false)) ::_exit(kWorkerFailedStatus);
   input.startSourceAt(at.place, at.sourceLines);
+  resumeChunkState(at);
   PassState& pass = state.pass;
-  pass.lineCount = at.lineCount;
-  pass.location = at.location;
-  pass.accumulatorWidth = at.accumulatorWidth;
-  pass.indexWidth = at.indexWidth;
-  pass.scopeLabel = at.scopeLabel;
-  pass.forwardLabelsPassed = at.forwardLabelsPassed;
   pass.nextDefinition = at.labelCount;
   pass.labelsRead = chunks.readBits + chunks.readWords * static_cast<size_t>(k);
-  state.run.backLabel = at.backLabel;
   for (int32_t i = 0; i < at.labelCount; ++i) {
     LabelEntry& entry = labelAt(i);
     entry.state = kLabelConfirmed;
@@ -251,15 +248,7 @@ void takeWorkersChunks() {
     state.pass.warningCount += end.warningCount;
     state.run.objectBytes += end.objectBytes;
   }
-  const ChunkStart& last = chunks.ends[chunks.count - 1].end;
-  PassState& pass = state.pass;
-  pass.lineCount = last.lineCount;
-  pass.location = last.location;
-  pass.accumulatorWidth = last.accumulatorWidth;
-  pass.indexWidth = last.indexWidth;
-  pass.scopeLabel = last.scopeLabel;
-  pass.forwardLabelsPassed = last.forwardLabelsPassed;
-  state.run.backLabel = last.backLabel;
+  resumeChunkState(chunks.ends[chunks.count - 1].end);
   for (int32_t i = state.run.chunkStarts[1].labelCount; i < state.run.labelCount; ++i) {
     LabelEntry& entry = labelAt(i);
     entry.state = kLabelConfirmed;
@@ -270,7 +259,7 @@ void takeWorkersChunks() {
     for (int32_t i = 0; i < end.movedCount; ++i) labelAt(end.movedEntries[i]).value = end.movedValues[i];
   }
   // The last worker read the source to its end.
-  pass.input.pop();
+  state.pass.input.pop();
 }
 
 // A label whose value moved in pass 2 stands in the other chunks with the
