@@ -35,6 +35,10 @@ inline constexpr size_t kBinaryFilesKept = 64;
 // The largest BIN file whose bytes pass 2 keeps after it has read them once.
 inline constexpr int64_t kBinaryBytesKept = 32768;
 
+// Lines (as pass 0 counted them) from which the label table outgrows the
+// processor's cache, so that fetching names ahead pays.
+inline constexpr int32_t kFetchAheadLines = 1 << 17;
+
 // What pass 1 keeps of one line read, in reading order, so that pass 2 can
 // put the same line back into its fields without splitting it again: the
 // fields' spans, and which source line it is (its number and length). Lines
@@ -147,6 +151,10 @@ struct RunState {
   int64_t objectBytes = 0;
   // Option D: names as written, files read and the statements' lines.
   DebugRecord debugRecord;
+  // The records keep the hash of the operand's first name, and the passes
+  // fetch names ahead, only for a source of kFetchAheadLines lines or more:
+  // the label table of a smaller one stays in the processor's cache.
+  bool fetchAhead = false;
   // Pass 2 in chunks: the lines a chunk takes at least (0: pass 2 runs
   // whole), the chunks planned after pass 0, and where pass 1 found each
   // to start (the first at the start of the source).

@@ -425,6 +425,7 @@ int runAssembler(int argc, const char* const* argv) {
     // Pass 1 keeps a record of each line; pass 0 has counted them.
     if (pass == 0) {
       state.run.lineRecords.resize(static_cast<size_t>(state.pass.lineCount));
+      state.run.fetchAhead = state.pass.lineCount >= kFetchAheadLines;
       planChunks();
     }
     if (pass == 2) {

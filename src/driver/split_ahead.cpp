@@ -56,8 +56,10 @@ SplitAhead ahead;
     uint32_t check = spans.valid() ? lineRecordCheck(static_cast<int32_t>(lines), line.size()) : 0;
     if (check != 0) {
       record.spans = spans;
-      upperCaseText(operandKey, operand);
-      record.nameHash = operandNameHash(operandKey.view());
+      if (state.run.fetchAhead) {
+        upperCaseText(operandKey, operand);
+        record.nameHash = operandNameHash(operandKey.view());
+      }
       record.check = check;
     }
     if (lines % kPublishEvery == 0) {

@@ -80,7 +80,8 @@ void readAndRecordFields(std::string_view line) {
   LineRecords& records = state.run.lineRecords;
   uint32_t check = spans.valid() ? recordCheck(line) : 0;
   if (check == 0) spans.invalidate();
-  LineRecord record{spans, check, 0, operandNameHash(state.line.operandKey.view())};
+  uint32_t nameHash = state.run.fetchAhead ? operandNameHash(state.line.operandKey.view()) : 0;
+  LineRecord record{spans, check, 0, nameHash};
   if (index < records.size())
     records[index] = record;
   else if (index == records.size())
@@ -98,7 +99,7 @@ bool fieldsFromRecord(std::string_view line) {
   size_t index = static_cast<size_t>(state.pass.lineCount - 1);
   const LineRecords& records = state.run.lineRecords;
   if (index >= records.size()) return false;
-  if (index + kSlotFetchAhead < records.size()) {
+  if (state.run.fetchAhead && index + kSlotFetchAhead < records.size()) {
     prefetchLabelSlot(records[index + kSlotFetchAhead].nameHash);
     prefetchLabelEntry(records[index + kEntryFetchAhead].nameHash);
   }

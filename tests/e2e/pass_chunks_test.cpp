@@ -38,6 +38,8 @@ struct ChunkCase {
   std::vector<std::string> args;        // the source name among them
   int status = -1;                      // of the sequential run; -1 when not checked
   std::vector<std::string> shows = {};  // texts the sequential run shows on the screen or standard error
+  // The values of QUORBEL_CHUNK_LINES tried ("": not set); none given: kChunkLines.
+  std::vector<std::string> chunkLines = {};
 };
 
 std::vector<int> allowedCpus() {
@@ -120,9 +122,12 @@ void expectChunksChangeNothing(const ChunkCase& c, const std::vector<int>& cpus)
   }
   for (const std::string& text : c.shows)
     EXPECT_NE((sequential.run.out + sequential.run.err).find(text), std::string::npos) << "missing: " << text;
-  for (int lines : kChunkLines) {
-    SCOPED_TRACE("QUORBEL_CHUNK_LINES=" + std::to_string(lines));
-    Outcome chunked = runCase(c, inChildOn(cpus, 4, std::to_string(lines)));
+  std::vector<std::string> sizes = c.chunkLines;
+  if (sizes.empty())
+    for (int lines : kChunkLines) sizes.push_back(std::to_string(lines));
+  for (const std::string& lines : sizes) {
+    SCOPED_TRACE("QUORBEL_CHUNK_LINES=" + (lines.empty() ? std::string("(not set)") : lines));
+    Outcome chunked = runCase(c, inChildOn(cpus, 4, lines));
     EXPECT_EQ(chunked.run.status, sequential.run.status);
     expectSame("standard output", sequential.run.out, chunked.run.out);
     expectSame("standard error", sequential.run.err, chunked.run.err);
@@ -614,6 +619,31 @@ TEST_F(PassChunks, IncludedFilesBetweenTheSourcesLines) {
       {"CR LF, listing and labels", crlf, {"-l$", "prog.asm"}, 1, shows},
       {"LF, editor messages and dependencies", lf, {"-e", "--deps=deps.d", "prog.asm"}, 1, {"prog.asm:"}},
   });
+}
+
+// A program of more lines than the records keep the names' hashes from
+// (131,072) and long enough for chunks of the default size: the names
+// fetched ahead in both passes and the lines split ahead at full size.
+TEST_F(PassChunks, ProgramOfTheDefaultSizes) {
+  std::vector<std::string> program = {"        ORG $8000", "        JMP L0", "TBL     DCB 1,2,3,4"};
+  int k = 0;
+  for (; program.size() < 140000; ++k) {
+    std::string name = "L" + std::to_string(k), next = "L" + std::to_string(k + 1);
+    program.push_back(name + "      LDA TBL+" + std::to_string(k % 64) + ",X");
+    program.push_back(".loop   DEC $10");
+    program.push_back("        BNE .loop");
+    program.push_back("        JSR " + (k % 3 == 0 && k > 0 ? "L" + std::to_string(k - 1) : name));
+    program.push_back("        DCL " + name + "," + next + ",TBL");
+    if (k % 1000 == 999) program.push_back("        PAD");
+  }
+  program.push_back("L" + std::to_string(k) + " NOP");
+  const std::string source = joined(program, "\r\n");
+  expectAll({{"with the label file",
+              {{"prog.asm", source}},
+              {"-$", "prog.asm"},
+              0,
+              {"JSR assembled as JSL"},
+              {"", "20000", "70001"}}});
 }
 
 TEST_F(PassChunks, SymbolFileChecksumAndDependencies) {
