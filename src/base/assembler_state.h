@@ -238,11 +238,11 @@ struct PassState {
   // confirmed (how many, the first and the last).
   int32_t confirmations = 0, firstConfirmed = INT32_MAX, lastConfirmed = -1;
   // The entries confirmed with another value than pass 1 gave them: the
-  // first kMovedKept with their new values (confirmedValueMoved: more).
+  // first kMovedKept with their new values (movedNotKept: there were more).
   static constexpr int kMovedKept = 16;
   int32_t movedEntries[kMovedKept] = {}, movedValues[kMovedKept] = {};
   int32_t movedCount = 0;
-  bool confirmedValueMoved = false;
+  bool movedNotKept = false;
   // A bit for each label entry whose value the chunk read (none: the pass
   // does not run in chunks), so that a value that moved is known to have
   // been read in its own chunk only.

@@ -129,7 +129,7 @@ bool chunkConsistent() {
   const PassState& pass = state.pass;
   bool confirmedRange = pass.confirmations == end - first &&
                         (pass.confirmations == 0 || (pass.firstConfirmed >= first && pass.lastConfirmed < end));
-  return confirmedRange && !pass.confirmedValueMoved && !state.run.sizeChangeReported &&
+  return confirmedRange && !pass.movedNotKept && !state.run.sizeChangeReported &&
          state.run.runFiles.size() == chunks.runFiles && state.run.dependencies.size() == chunks.dependencies &&
          state.run.binaryFiles.size() == chunks.binaryFiles;
 }

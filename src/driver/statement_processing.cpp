@@ -256,8 +256,7 @@ void processSourceLine(std::string_view line, bool lostAtCut) {
   // Pass 2 takes the fields from pass 1's record of the line, and pass 1
   // from the record the worker splitting ahead made, if it did.
   const bool recorded =
-      fromFile && (state.pass.number == 2 ||
-                   (state.pass.number == 1 && splitAheadReady(static_cast<size_t>(state.pass.lineCount) - 1)));
+      fromFile && (state.pass.number == 2 || splitAheadReady(static_cast<size_t>(state.pass.lineCount) - 1));
   if (!recorded || !fieldsFromRecord(line)) {
     if (state.pass.number == 1 && fromFile)
       readAndRecordFields(line);

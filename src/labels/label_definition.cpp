@@ -28,7 +28,7 @@ void confirm(int32_t index, int32_t value) {
       pass.movedEntries[pass.movedCount] = index;
       pass.movedValues[pass.movedCount++] = value;
     } else {
-      pass.confirmedValueMoved = true;
+      pass.movedNotKept = true;
     }
   }
   bool moved = entry.readBeforeConfirmed && entry.value != value;
