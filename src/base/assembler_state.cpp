@@ -4,6 +4,8 @@
 
 AssemblerState state;
 
+RunState::RunState() = default;
+
 namespace {
 
 // Gives a record the value its type's initializers say, whatever it held:

@@ -92,6 +92,11 @@ struct ChunkStart {
 // What lives as long as the run: the options, the file names, the files, the
 // header values that pass 0 reads and the records one pass leaves the next.
 struct RunState {
+  // Defined (as the default) in the .cpp: a record whose constructor is
+  // implicit is zeroed whole before its initializers run when renewed, and
+  // the outputs' buffers are most of it. Every field has its initializer.
+  RunState();
+
   bool optShowListing = false, optSaveListing = false, optSaveLabels = false, optShowLineNumbers = false;
   bool optSaveSymbols = false, optSetChecksum = false;
   // E: pass 2's messages also on standard error as FILE:LINE:COLUMN, and

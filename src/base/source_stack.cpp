@@ -3,6 +3,8 @@
 #include "text/line_cut.h"
 #include "text/macro_text.h"
 
+SourceFrame::SourceFrame() = default;
+
 SourceFrame& SourceStack::frameAt(int index) {
   while (static_cast<int>(frames_.size()) <= index) frames_.push_back(std::make_unique<SourceFrame>());
   return *frames_[static_cast<size_t>(index)];

@@ -57,6 +57,10 @@ struct SourceLocation {
 };
 
 struct SourceFrame {
+  // Defined in the .cpp, as RunState's: a new frame does not first zero its
+  // reader's buffer. Every field has its initializer.
+  SourceFrame();
+
   FrameKind kind = FrameKind::file;
   Text name;
   int32_t lineNumber = 0;  // lines read from the frame so far
