@@ -71,8 +71,18 @@ int blockingReads(int fd) {
   return ::fcntl(fd, F_SETFL, 0);
 }
 
+// Puts the file from in place of to, as rename does. Where to exists, the
+// two are exchanged and the former file is then removed: a file system that
+// replaces a file by rename may start writing out the new file's data there
+// and then (ext4 does), which takes longer than the rest of a small run. A
+// reader of to meets the former file or the new one, never neither. Should
+// the removal fail, the exchange is undone and the plain rename decides.
 int renameFile(const char* from, const char* to) {
   if (injected(SystemCall::rename, -1, from)) return -1;
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+    if (::unlink(from) == 0) return 0;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) return -1;
+  }
   return ::rename(from, to);
 }
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fault_runs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -175,6 +176,59 @@ TEST(OutputsInPlace, RunsAtOnceEachLeaveAWholeImage) {
     EXPECT_EQ(dir.read("prog.smc"), image);
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"prog.asm", "prog.err", "prog.obj", "prog.smc"}));
   }
+}
+
+// Outputs put onto files that exist: each final name then holds the new
+// file, a regular one; a second link to a former file keeps it, and a file
+// that a final name linked to is not touched; no temporary stays.
+TEST(OutputsInPlace, OutputsReplaceFilesOfTheirNames) {
+  TempDir dir;
+  dir.write("prog.asm", " LDA #1\r\n");
+  dir.write("prog.err", "old log");
+  dir.write("prog.smc", "old image");
+  dir.write("target.obj", "old object");
+  ASSERT_EQ(::link(dir.file("prog.smc").c_str(), dir.file("copy.smc").c_str()), 0);
+  ASSERT_EQ(::symlink("target.obj", dir.file("prog.obj").c_str()), 0);
+  RunResult r = runQuorbel(dir.path(), {"prog"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string object = dir.read("prog.obj");
+  EXPECT_EQ(hexOf(object.substr(0, 3)), "A9 01 00");
+  EXPECT_EQ(object.size(), 32768u);
+  EXPECT_EQ(dir.read("prog.smc"), imageOfObject(object));
+  EXPECT_NE(dir.read("prog.err").find("Pass 2"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.file("prog.obj").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dir.read("copy.smc"), "old image");
+  EXPECT_EQ(dir.read("target.obj"), "old object");
+  EXPECT_EQ(namesIn(dir),
+            (std::vector<std::string>{"copy.smc", "prog.asm", "prog.err", "prog.obj", "prog.smc", "target.obj"}));
+}
+
+// Final names that became folders while the run wrote (just before the first
+// output is put in place): the run stops as for any output it cannot
+// create, every folder stays where it was with what it holds, and the
+// temporaries go.
+TEST(OutputsInPlace, FinalNamesThatBecameFoldersStay) {
+  TempDir dir, traceDir;
+  dir.write("prog.asm", " NOP\r\n");
+  ASSERT_EQ(runWithFaults(dir.path(), {"prog"}, {{"QUORBEL_TRACE_OPS", traceDir.file("trace")}}).status, 0);
+  std::vector<TracedOperation> trace = readTrace(traceDir.file("trace"));
+  long at = 0;
+  for (const TracedOperation& op : trace)
+    if (at == 0 && op.call == "rename") at = op.number;
+  ASSERT_NE(at, 0);
+  const std::string command =
+      "for f in prog.err prog.obj prog.smc; do rm -f $f && mkdir $f && echo kept > $f/inner; done";
+  RunResult r =
+      runWithFaults(dir.path(), {"prog"}, {{"QUORBEL_HOOK_AT", std::to_string(at)}, {"QUORBEL_HOOK_COMMAND", command}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "QUORBEL: cannot create prog.err: Is a directory\n");
+  for (const char* name : {"prog.err", "prog.obj", "prog.smc"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dir.read(std::string(name) + "/inner"), "kept\n");
+  }
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"prog.asm", "prog.err/inner", "prog.obj/inner", "prog.smc/inner"}));
 }
 
 // Standard output that is a file of the run stops before anything is
