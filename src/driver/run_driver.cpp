@@ -422,11 +422,13 @@ int runAssembler(int argc, const char* const* argv) {
     if (pass == 2) createOutputs(OutputStage::pass2);
     if (runPass() == PassStatus::sourceUnreadable) return endForUnreadableSource();
     checkSourceUnchanged();
-    // Pass 1 keeps a record of each line; pass 0 has counted them.
+    // Pass 1 keeps a record of each line; pass 0 has counted them. The
+    // records are shared with the workers, when there are any.
     if (pass == 0) {
-      state.run.lineRecords.resize(static_cast<size_t>(state.pass.lineCount));
-      state.run.fetchAhead = state.pass.lineCount >= kFetchAheadLines;
       planChunks();
+      state.run.lineRecords = LineRecords(static_cast<size_t>(state.pass.lineCount), LineRecord{},
+                                          SharedAllocator<LineRecord>(state.run.chunksPlanned >= 2));
+      state.run.fetchAhead = state.pass.lineCount >= kFetchAheadLines;
     }
     if (pass == 2) {
       closeOutputs(OutputStage::pass2);
