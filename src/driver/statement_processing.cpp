@@ -110,7 +110,8 @@ bool fieldsFromRecord(std::string_view line) {
                      &state.line.commentField};
   for (int i = 0; i < 4; ++i)
     if (static_cast<size_t>(record.spans.offset[i]) + record.spans.length[i] > line.size()) return false;
-  for (int i = 0; i < 4; ++i) fields[i]->assign(line.substr(record.spans.offset[i], record.spans.length[i]));
+  for (int i = 0; i < 4; ++i)
+    fields[i]->assign(std::string_view(line.data() + record.spans.offset[i], record.spans.length[i]));
   state.line.cut = false;  // a line with spans lost nothing at the cut
   buildKeys();
   return true;

@@ -104,7 +104,23 @@ FirstWord firstWordRule(std::string_view word) { return firstWordOf(word); }
 
 namespace {
 
+// The characters of w from from up to to (from <= to <= w.size(), as the
+// splitter's positions always are), without substr's check.
+inline std::string_view piece(std::string_view w, size_t from, size_t to) {
+  return std::string_view(w.data() + from, to - from);
+}
+
+// The first position from p on (up to end) that holds no space; sixteen
+// bytes at a step while that many lie before end.
 size_t skipSpaces(std::string_view w, size_t p, size_t end) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  for (; p + 16 <= end; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.data() + p));
+    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu;
+    if (others != 0) return p + static_cast<size_t>(__builtin_ctz(others));
+  }
+#endif
   while (p < end && w[p] == ' ') ++p;
   return p;
 }
@@ -187,7 +203,7 @@ static bool splitInto(std::string_view line, Fields f) {
     f.label.clear();
     f.operation.clear();
     f.operand.clear();
-    std::string_view rest = w.substr(skipSpaces(w, mark + 1, w.size()));
+    std::string_view rest = piece(w, skipSpaces(w, mark + 1, w.size()), w.size());
     f.comment.assign(rest);
     for (int i = 0; i < 3; ++i) noteSpan(spans, i, {}, base);
     noteSpan(spans, 3, rest, base);
@@ -195,7 +211,7 @@ static bool splitInto(std::string_view line, Fields f) {
   }
   std::string_view comment;
   if (mark != std::string_view::npos) {
-    comment = w.substr(mark + 1);
+    comment = piece(w, mark + 1, w.size());
     f.comment.assign(comment);
     end = mark;
   }
@@ -203,7 +219,7 @@ static bool splitInto(std::string_view line, Fields f) {
 
   // Label: up to the first space.
   size_t p = lead + findFirstOf3(w.data() + lead, end - lead, ' ', ' ', ' ');
-  std::string_view label = w.substr(lead, p - lead);
+  std::string_view label = piece(w, lead, p);
   p = skipSpaces(w, p, end);
 
   // Operation: up to the first space outside quotes.
@@ -216,9 +232,9 @@ static bool splitInto(std::string_view line, Fields f) {
     ++q;
   }
   // An open quote can carry the operation word up to the comment mark.
-  std::string_view operation = trimmedRightView(w.substr(p, q - p));
+  std::string_view operation = trimmedRightView(piece(w, p, q));
   q = skipSpaces(w, q, end);
-  std::string_view operand = trimmedRightView(w.substr(q, end - q));
+  std::string_view operand = trimmedRightView(piece(w, q, end));
 
   FirstWord first = firstWordOf(label);
   if (first == FirstWord::label) {

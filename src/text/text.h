@@ -10,6 +10,43 @@
 #include <cstring>
 #include <string_view>
 
+// Copies n bytes (from 1 on) as memmove does. Fields and keys are mostly a
+// few characters long: up to 32 they are moved in two pieces that may
+// overlap, both read before either is written, so that the source may lie
+// in the destination; nothing outside the n bytes is read or written.
+inline void moveShort(char* to, const char* from, size_t n) {
+  uint64_t a, b;
+  if (n >= 8 && n <= 16) {
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n > 16 && n <= 32) {
+    uint64_t c, d;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(&c, from + n - 16, 8);
+    std::memcpy(&d, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+    std::memcpy(to + n - 16, &c, 8);
+    std::memcpy(to + n - 8, &d, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t x, y;
+    std::memcpy(&x, from, 4);
+    std::memcpy(&y, from + n - 4, 4);
+    std::memcpy(to, &x, 4);
+    std::memcpy(to + n - 4, &y, 4);
+  } else if (n < 4) {
+    char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  } else {
+    std::memmove(to, from, n);
+  }
+}
+
 struct Text {
   static constexpr int kCapacity = 255;
 
@@ -51,7 +88,7 @@ struct Text {
 #endif
   void assign(std::string_view s) {
     size_t n = s.size() < static_cast<size_t>(kCapacity) ? s.size() : static_cast<size_t>(kCapacity);
-    if (n > 0) std::memmove(chars, s.data(), n);
+    if (n > 0) moveShort(chars, s.data(), n);
     len = static_cast<int>(n);
   }
 #if defined(__GNUC__) && !defined(__clang__)

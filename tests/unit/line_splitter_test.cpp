@@ -104,6 +104,24 @@ TEST(LineSplitter, LabelOperationOperandComment) {
   for (const SplitCase& c : cases) expectSplit(c);
 }
 
+// Runs of spaces of every length up to 40 before and between the fields,
+// at every place in a line, its end included (the splitter steps over
+// sixteen at a time where that many lie before the end).
+TEST(LineSplitter, RunsOfSpacesOfEveryLength) {
+  for (size_t lead = 0; lead <= 40; ++lead) {
+    for (size_t gap = 1; gap <= 40; ++gap) {
+      for (size_t trail = 0; trail <= 20; trail += 20) {
+        std::string s(lead, ' '), g(gap, ' '), t(trail, ' ');
+        const std::string comment = g + "x", operand = "1," + g + "2";
+        expectSplit({s + "LDA" + g + "#1" + t, "", "LDA", "#1", ""});
+        expectSplit({s + "HERE" + g + "NOP" + g + ";" + g + "x" + t, "HERE", "NOP", "", comment.c_str()});
+        expectSplit({"L" + g + "DCB" + g + operand + t, "L", "DCB", operand.c_str(), ""});
+        expectSplit({s + "X" + g, "X", "", "", ""});
+      }
+    }
+  }
+}
+
 TEST(LineSplitter, CommentOnlyAndEmptyLines) {
   const SplitCase cases[] = {
       {"; whole line", "", "", "", "whole line"},

@@ -2,6 +2,7 @@
 // digit-text values, trimming and padding, and the 255-character cap of Text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "text/text.h"
@@ -139,6 +140,36 @@ TEST(TextHelpers, PaddingToTheWidestWidthStopsAtTheCap) {
   EXPECT_EQ(left[254], 'X');
   // A width beyond the cap gives the capped text and returns.
   EXPECT_EQ(padRight("X", 300, '.').size(), 255);
+}
+
+// Assigning moves exactly the characters of the view at every length, also
+// a view of the text itself; moveShort moves as memmove does whichever way
+// the two places overlap, and writes nothing beyond the bytes it moves.
+TEST(TextHelpers, AssignAndShortMovesAtEveryLength) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += static_cast<char>('!' + i % 90);
+  for (size_t n = 0; n <= 255; ++n) {
+    SCOPED_TRACE(n);
+    Text t(std::string(255, '#'));
+    t.assign(std::string_view(source).substr(3, n));
+    ASSERT_EQ(t.view(), std::string_view(source).substr(3, n));
+    for (size_t from : {size_t{1}, size_t{7}}) {
+      Text own(source.substr(0, 255));
+      size_t m = n + from > 255 ? 255 - from : n;
+      own.assign(own.view().substr(from, m));
+      ASSERT_EQ(own.view(), std::string_view(source).substr(from, m)) << from;
+    }
+  }
+  for (size_t n = 1; n <= 40; ++n) {
+    for (int shift : {-9, -3, -1, 1, 2, 8, 17}) {
+      SCOPED_TRACE(std::to_string(n) + " bytes moved by " + std::to_string(shift));
+      std::string model = source.substr(0, 100), moved = model;
+      size_t from = 40, to = static_cast<size_t>(40 + shift);
+      std::memmove(model.data() + to, model.data() + from, n);
+      moveShort(moved.data() + to, moved.data() + from, n);
+      ASSERT_EQ(moved, model);
+    }
+  }
 }
 
 TEST(TextHelpers, TextIsCutAt255Characters) {
