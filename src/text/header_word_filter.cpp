@@ -5,6 +5,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #define QUORBEL_WIDE_FILTER 1
 #endif
 
@@ -136,9 +139,17 @@ __attribute__((target("avx2,popcnt,lzcnt"))) PlainLines plainLinesAvx2(const uns
   return plainLinesSse2(p, n, i, found);
 }
 
+// What the wide roads need. The C library has asked the processor already
+// when it has the answer to give (glibc): every question to the processor
+// costs microseconds in a virtual machine, and the compiler's own
+// detection asks more than a dozen.
 bool hasAvx2() {
+#if __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(LZCNT);
+#else
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#endif
 }
 
 const bool kAvx2 = hasAvx2();
