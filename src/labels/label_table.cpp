@@ -290,7 +290,9 @@ void createLabelTable() {
   entries.clear();
   entries.reserve(8193);
   longNames.clear();
-  rebuildIndex(16384);
+  // Room for 2,048 entries before the index first grows: a small program's
+  // index stays in four pages, each of which costs a fault to clear.
+  rebuildIndex(4096);
   state.run.labelCount = 0;
 }
 
