@@ -577,14 +577,15 @@ bool SourceReader::open(std::string_view name, const FileIdentity* expected) {
 }
 
 bool SourceReader::fill() {
-  size_t room = sizeof(buffer_);
+  size_t room = kBufferBytes;
   if (left_ >= 0 && static_cast<uint64_t>(left_) < room) room = static_cast<size_t>(left_);
   ssize_t n = room > 0 ? readSome(fd_, buffer_, room) : 0;
   if (n < 0) failFileOperation(FileOp::read, name_, errno);
   if (left_ >= 0) left_ -= n;
   bufferStart_ += static_cast<int64_t>(end_);
   pos_ = 0;
-  end_ = static_cast<size_t>(n);
+  end_ = n > 0 ? static_cast<size_t>(n) : 0;
+  std::memset(buffer_ + end_, 0, kBufferPadding);
   return n > 0;
 }
 
@@ -597,7 +598,7 @@ bool SourceReader::readLine(Text& line) {
 
 // Position of the first CR, LF or character 26 at or after from, or end_.
 size_t SourceReader::lineEndFrom(size_t from) const {
-  return from + findFirstOf3(reinterpret_cast<const char*>(buffer_) + from, end_ - from, '\n', '\r', 26);
+  return from + findFirstOf3Padded(reinterpret_cast<const char*>(buffer_) + from, end_ - from, '\n', '\r', 26);
 }
 
 bool SourceReader::readLine(std::string_view& line) {

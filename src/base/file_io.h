@@ -250,5 +250,8 @@ class SourceReader {
   Text pending_;  // a line that runs across a refill of the buffer
   std::string name_;
   FileIdentity identity_;  // as the open found the file
-  unsigned char buffer_[1 << 16];
+  // The bytes read; the kBufferPadding after the last of them are zeros, so
+  // that the search for a line's end reads whole blocks.
+  static constexpr size_t kBufferBytes = 1 << 16, kBufferPadding = 16;
+  unsigned char buffer_[kBufferBytes + kBufferPadding];
 };

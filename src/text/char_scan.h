@@ -44,3 +44,24 @@ inline size_t findFirstOf3(const char* p, size_t n, char a, char b, char c) {
   return findFirstOf3Scalar(p, n, a, b, c);
 #endif
 }
+
+// The same where the 16 bytes from p + n on may be read too (room that the
+// caller's buffer keeps after its data): the last step reads a whole block
+// and drops what it finds past n, with no copy of the last few bytes.
+inline size_t findFirstOf3Padded(const char* p, size_t n, char a, char b, char c) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+  for (size_t i = 0; i < n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      return at < n ? at : n;
+    }
+  }
+  return n;
+#else
+  return findFirstOf3Scalar(p, n, a, b, c);
+#endif
+}

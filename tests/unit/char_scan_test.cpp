@@ -1,5 +1,5 @@
-// The byte scans: the wide road (16 bytes a step) and the byte-at-a-time
-// road both give the index of the first of three byte values, for every
+// The byte scans: the wide road (16 bytes a step), the wide road over a
+// padded buffer and the byte-at-a-time road all give the index of the first of three byte values, for every
 // length from 0 to 40 and every position of each of the three, and never
 // look past the end.
 #include <gtest/gtest.h>
@@ -31,10 +31,13 @@ std::string filler(size_t n, const Targets& t) {
   return s;
 }
 
-// Both roads on the first n bytes of s.
+// Every road on the first n bytes of s; the padded one with sixteen more
+// bytes after them, the targets among them.
 void expectBothRoads(const std::string& s, size_t n, const Targets& t, size_t expected) {
   EXPECT_EQ(findFirstOf3(s.data(), n, t.a, t.b, t.c), expected);
   EXPECT_EQ(findFirstOf3Scalar(s.data(), n, t.a, t.b, t.c), expected);
+  std::string padded = s.substr(0, n) + std::string(8, t.a) + std::string(8, t.c);
+  EXPECT_EQ(findFirstOf3Padded(padded.data(), n, t.a, t.b, t.c), expected);
 }
 
 TEST(CharScan, EveryTargetAtEveryPosition) {
