@@ -5,8 +5,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// glibc's answer on the processor; its header is C that only GCC also takes
+// as C++.
+#if !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
+#define QUORBEL_LIBC_CPU_FEATURES 1
 #endif
 #define QUORBEL_WIDE_FILTER 1
 #endif
@@ -144,7 +147,7 @@ __attribute__((target("avx2,popcnt,lzcnt"))) PlainLines plainLinesAvx2(const uns
 // costs microseconds in a virtual machine, and the compiler's own
 // detection asks more than a dozen.
 bool hasAvx2() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(QUORBEL_LIBC_CPU_FEATURES)
   return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(LZCNT);
 #else
   __builtin_cpu_init();
