@@ -17,7 +17,7 @@ inline bool isNameChar(char c) { return isNameStartChar(c) || isDecimalDigit(c) 
 
 // One operand of a plain expression.
 struct Operand {
-  enum class Kind : uint8_t { decimal, hex, binary, name } kind;
+  enum class Kind : uint8_t { decimal, hex, binary, name, counter } kind;
   bool negative;  // written with a "-" of its own
   char op;        // the operator after it, or 0 for the last
   std::string_view body;
@@ -32,8 +32,12 @@ struct Operand {
 // rewriting steps give: names are looked up from right to left, products are
 // taken before quotients and quotients before sums, each from left to right,
 // and a signed number whose value is negative reads as 0 there, as its text
-// "--n" does. False for every other text, and for texts that could grow past
-// 255 characters while being rewritten.
+// "--n" does. A "*" where an operand stands is the location counter, which
+// the rewriting steps write as its decimal number, taken here where they
+// read it so and its digits join no neighbour: first, or after "+", "-",
+// "/" or a sign, and followed by "+", "-", "/" or the end ("X-*-3", "*+1").
+// False for every other text, and for texts that could grow past 255
+// characters while being rewritten.
 bool evaluateTerms(std::string_view w, int32_t& result) {
   constexpr int kMaxOperands = 10;
   Operand operands[kMaxOperands];
@@ -67,6 +71,13 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
     } else if (isNameStartChar(c)) {
       o.kind = Operand::Kind::name;
       while (i < n && isNameChar(w[i])) ++i;
+    } else if (c == '*') {
+      // "2**3" and "**" are products of the rewriting's own reading.
+      if (count > 0 && previousOp == '*' && w[i - 1] == '*') return false;
+      if (i + 1 < n && w[i + 1] != '+' && w[i + 1] != '-' && w[i + 1] != '/') return false;
+      if (state.pass.location < 0) return false;
+      o.kind = Operand::Kind::counter;
+      start = i++;
     } else {
       return false;
     }
@@ -110,6 +121,7 @@ bool evaluateTerms(std::string_view w, int32_t& result) {
         break;
       }
       case Operand::Kind::name: break;
+      case Operand::Kind::counter: o.value = o.negative ? -state.pass.location : state.pass.location; break;
     }
   }
   for (int k = count - 1; k >= 0; --k) {

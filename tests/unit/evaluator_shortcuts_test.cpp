@@ -73,6 +73,7 @@ std::string randomOperand(std::mt19937& rng) {
                                         "0000000000002",
                                         "000000000004294967296",
                                         "00000000000000000000000000001"};
+  if (rng() % 8 == 0) return "*";  // the location counter, or an operator beside another
   if (rng() % 2 == 0) return kNames[rng() % (sizeof kNames / sizeof kNames[0])];
   return numbers[rng() % (sizeof numbers / sizeof numbers[0])];
 }
@@ -100,6 +101,9 @@ TEST(EvaluatorShortcuts, AgreeWithTheRewritingSteps) {
       "1+2*3", "8/2*2", "100/10*2", "10/3*3", "-7/2", "2*-3", "6/-2", "-2*-3", "5-$FFFFFFFF", "2*-$FFFFFFFF", "1-NEG",
       "NEG*2", "2*NEG", "-MIN", "MIN/-1", "6/ZERO", "6/0/0", "NOWHERE+BIG/X", "A-B-C", "<BIG+1", ">BIG-1", "ZP+4*4",
       "LOOP.X-2", "-%1-%1", "1+0000000000002", "1+00000000002147483647", "2*-0000000000003",
+      // the location counter, and "*" that is none
+      "*", "-*", "<*", ">*+1", "*+1", "*-3", "*/2", "*--3", "ONE-*-3", "ONE-*", "ONE+*", "ONE/*", "6/-*", "ONE-*/3",
+      "2*-*", "2*-*+1", "ONE+*-3", "2**", "2**3", "**", "*2", "ONE+*5", "ONE+**3", "*ONE", "ONE**-2", "-*-*",
       // texts that warn in pass 2
       "$8G", "%10000002", "12O", "0X80", "BIG/1024*4", "4294967296", "1+4294967296", "-$FFFFFFFF", "12 34"};
   for (int round = 0; round < 20000 + static_cast<int>(fixed.size()); ++round) {
