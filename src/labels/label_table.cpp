@@ -12,6 +12,7 @@
 
 #include "base/assembler_state.h"
 #include "base/file_io.h"
+#include "text/text.h"
 #include "text/text_helpers.h"
 
 // Entries live in definition order in one growing array. A hash index over
@@ -248,7 +249,7 @@ struct ShortKey {
 inline void shortKeyChars(std::string_view name, char (&chars)[32]) {
   std::memset(chars, 0, sizeof chars);
   size_t n = name.size();
-  if (n > 0) std::memcpy(chars, name.data(), n);
+  if (n > 0) moveShort(chars, name.data(), n);
   upperCaseBlock(chars, chars);
   if (n > 16) upperCaseBlock(chars + 16, chars + 16);
 }
