@@ -18,29 +18,31 @@ inline size_t findFirstOf3Scalar(const char* p, size_t n, char a, char b, char c
   return n;
 }
 
+#if defined(__SSE2__)
+// Bit i: byte i of the sixteen at p is a, b or c.
+inline unsigned matchesOf3(const char* p, __m128i a, __m128i b, __m128i c) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)), _mm_cmpeq_epi8(v, c));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
 // The same, sixteen bytes at a step where the processor has SSE2.
 inline size_t findFirstOf3(const char* p, size_t n, char a, char b, char c) {
-  size_t i = 0;
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (unsigned mask = matchesOf3(p + i, va, vb, vc); mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
   if (i < n) {
     // The last few bytes, through a copy so that nothing past p + n is read.
     char tail[16] = {};
     std::memcpy(tail, p + i, n - i);
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & ((1u << (n - i)) - 1);
+    unsigned mask = matchesOf3(tail, va, vb, vc) & ((1u << (n - i)) - 1);
     return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : n;
   }
   return n;
 #else
-  (void)i;
   return findFirstOf3Scalar(p, n, a, b, c);
 #endif
 }
@@ -52,11 +54,8 @@ inline size_t findFirstOf3Padded(const char* p, size_t n, char a, char b, char c
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
   for (size_t i = 0; i < n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) {
-      size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    if (unsigned mask = matchesOf3(p + i, va, vb, vc); mask != 0) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
       return at < n ? at : n;
     }
   }
